@@ -4,7 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QWidget>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Which items start as processes and which open with the desktop's association,
 // and that a start that fails says so. Real files in the sandbox: a real ELF
@@ -101,16 +107,106 @@ private slots:
         QVERIFY(!ran(path));
     }
 
-    void desktopEntryStartsItsApplication()
+    // A desktop entry starts its application when it is trusted: installed (in an
+    // applications folder), or made executable by its owner, the user; any other
+    // entry (one saved from a mail, a shared folder) is refused, and nothing runs.
+    void desktopEntryStartsItsApplicationWhenTrusted_data()
     {
-        const QString target = program(QStringLiteral("entry-prog"));
-        const QString entry = write(QStringLiteral("app.desktop"),
-                                    "[Desktop Entry]\nType=Application\nName=App\nExec=\"" +
-                                        QFile::encodeName(target) + "\" %U\n",
-                                    false);
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<bool>("starts");
+        const QString applications = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                     QStringLiteral("/applications");
+        const uint me = ::geteuid();
+        QTest::newRow("installed") << applications << 0600 << me << true;
+        QTest::newRow("elsewhere, executable")
+            << TestSandbox::path(QStringLiteral("items")) << 0700 << me << true;
+        QTest::newRow("elsewhere, not executable")
+            << TestSandbox::path(QStringLiteral("items")) << 0644 << me << false;
+        QTest::newRow("elsewhere, executable, writable by all")
+            << TestSandbox::path(QStringLiteral("items")) << 0777 << me << false;
+        // Only root can give a file to another user.
+        if (me == 0)
+            QTest::newRow("elsewhere, executable, another user's")
+                << TestSandbox::path(QStringLiteral("items")) << 0755 << 65534u << false;
+    }
+
+    void desktopEntryStartsItsApplicationWhenTrusted()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, mode);
+        QFETCH(uint, owner);
+        QFETCH(bool, starts);
+        const QString target = program(QStringLiteral("entry-prog-") + QTest::currentDataTag());
+        const QString entry = folder + QStringLiteral("/tolvane-test-app.desktop");
+        QDir().mkpath(folder);
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Desktop Entry]\nType=Application\nName=App\nExec=\"" + QFile::encodeName(target) +
+                   "\" %U\n");
+        file.close();
+        QCOMPARE(::chmod(QFile::encodeName(entry).constData(), mode_t(mode)), 0);
+        QCOMPARE(::chown(QFile::encodeName(entry).constData(), owner, gid_t(-1)), 0);
+
         const Launcher::Result result = Launcher::start(entry);
+        QCOMPARE(result.started, starts);
+        if (starts)
+            QTRY_VERIFY_WITH_TIMEOUT(ran(target), 10000);
+        else
+            QVERIFY(result.error.contains(QLatin1String("not installed")));
+        QFile::remove(entry);
+    }
+
+    // Every kind of start hands the started program the desktop's proof of the
+    // user's request, so that its window may take the keyboard: on X11 a startup
+    // id holding the server time; where there is none (offscreen) nothing.
+    void launchesCarryTheDesktopsToken_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("logged");
+        const QByteArray log =
+            "#!/bin/sh\necho \"$DESKTOP_STARTUP_ID|$XDG_ACTIVATION_TOKEN\" >> \"$0.env\"\n";
+        const QString direct = write(QStringLiteral("env.sh"), log, true);
+        QTest::newRow("program") << direct << direct;
+        for (const char *notify : {"true", "false"}) {
+            const QString target = write(QStringLiteral("env-%1.sh").arg(QLatin1String(notify)), log, true);
+            const QString entry =
+                write(QStringLiteral("env-%1.desktop").arg(QLatin1String(notify)),
+                      "[Desktop Entry]\nType=Application\nName=Env\nStartupNotify=" + QByteArray(notify) +
+                          "\nExec=\"" + QFile::encodeName(target) + "\"\n",
+                      true); // made executable by its owner: trusted
+            QTest::newRow(qPrintable(QStringLiteral("desktop entry, StartupNotify=") + QLatin1String(notify)))
+                << entry << target;
+        }
+    }
+
+    void launchesCarryTheDesktopsToken()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, logged);
+        // The window the user typed in, as when Return launches.
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QFile::remove(logged + QStringLiteral(".env"));
+        const Launcher::Result result = Launcher::start(path);
         QVERIFY2(result.started, qPrintable(result.error));
-        QTRY_VERIFY_WITH_TIMEOUT(ran(target), 10000);
+        // The whole line: the file exists before the script has written it.
+        const auto written = [&logged] {
+            QFile env(logged + QStringLiteral(".env"));
+            return env.open(QIODevice::ReadOnly) ? QString::fromUtf8(env.readAll()) : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(written().endsWith(QLatin1Char('\n')), 10000);
+        const QString line = written().trimmed();
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QVERIFY2(QRegularExpression(QStringLiteral("^[\\w-]+-\\d+-\\d+-.+_TIME[1-9]\\d*\\|$"))
+                         .match(line)
+                         .hasMatch(),
+                     qPrintable(line));
+        else
+            QCOMPARE(line, QStringLiteral("|"));
     }
 
     // A start that cannot happen says so, with the system's reason.
@@ -123,9 +219,9 @@ private slots:
             << write(QStringLiteral("picture.png"), QByteArray::fromHex("89504e470d0a1a0a"), false);
         QTest::newRow("desktop entry with a missing program")
             << write(QStringLiteral("gone.desktop"),
-                     "[Desktop Entry]\nType=Application\nName=Gone\nExec=/nonexistent/program\n", false);
+                     "[Desktop Entry]\nType=Application\nName=Gone\nExec=/nonexistent/program\n", true);
         QTest::newRow("broken desktop entry")
-            << write(QStringLiteral("junk.desktop"), "not a key file\n", false);
+            << write(QStringLiteral("junk.desktop"), "not a key file\n", true);
         QTest::newRow("missing file") << item(QStringLiteral("nothing-here"));
     }
 
