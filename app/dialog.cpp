@@ -296,7 +296,7 @@ void Dialog::AutoHideSlot(bool bHide)
 
 void Dialog::ShowBigIconSlot(bool bBig)
 {
-    edtSearch->delegate->setBigIcon(bBig);
+    edtSearch->setBigIcons(bBig);
 }
 
 void Dialog::ShowActiveSlot()

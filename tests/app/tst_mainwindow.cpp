@@ -11,6 +11,7 @@
 #include "qlistcomp.h"
 #include "qsettingdlg.h"
 #include "searchlineedit.h"
+#include "searchprobe.h"
 #include "testmain.h"
 
 #include <QAction>
@@ -102,6 +103,17 @@ class TestMainWindow : public QObject
         return rowids;
     }
 
+    // The most rows the search box lists: the rows of a query that twelve items match.
+    static int listLength(Dialog *w)
+    {
+        for (int i = 0; i < 12; ++i)
+            CatalogFixture::addNamedItem(w->edtSearch->catalog, QStringLiteral("zzlength%1").arg(i));
+        w->edtSearch->setCompleter(QStringLiteral("zzlength"), false);
+        const int rows = SearchProbe::model()->rowCount();
+        w->edtSearch->HidePopup();
+        return rows;
+    }
+
     static std::unique_ptr<Dialog> makeWindow()
     {
         auto window = std::make_unique<Dialog>();
@@ -171,10 +183,9 @@ private slots:
                      {QStringLiteral("showbigicon"), QStringLiteral("1")}});
         auto w = makeWindow();
         QVERIFY(w);
-        QCOMPARE(w->edtSearch->maxCount, 7);
         QVERIFY(qAbs(w->windowOpacity() - 0.6) < 0.005);
         QVERIFY(w->bAutoHide);
-        QVERIFY(w->edtSearch->delegate->bigIcon);
+        QCOMPARE(w->edtSearch->rowHeight(), 40);
         // Offscreen no hotkey can be registered: the line says so, not in green,
         // and tells what to bind instead; no box stops the start.
         QVERIFY(w->lblHotkey->text().startsWith(QLatin1String(" Hotkey Exhaled: ")));
@@ -187,6 +198,7 @@ private slots:
         QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(boxes->texts, QStringList());
         QCOMPARE(w->btnCount->text(), QStringLiteral("0"));
+        QCOMPARE(listLength(w.get()), 7);
     }
 
     void brokenConfigStillStarts_data()
@@ -214,7 +226,8 @@ private slots:
         // The window stays visible and the list usable whatever the file says.
         // (The platform stores opacity in 8 bits.)
         QVERIFY(w->windowOpacity() >= 0.145 && w->windowOpacity() <= 1.0);
-        QVERIFY(w->edtSearch->maxCount >= 2 && w->edtSearch->maxCount <= 10);
+        const int length = listLength(w.get());
+        QVERIFY(length >= 2 && length <= 10);
         QCOMPARE(boxes->texts, QStringList());
     }
 
@@ -253,7 +266,7 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         int lists = 0;
-        connect(w->edtSearch->model, &QAbstractItemModel::modelReset, this, [&] { ++lists; });
+        connect(SearchProbe::model(), &QAbstractItemModel::modelReset, this, [&] { ++lists; });
         for (const QChar c : QStringLiteral("Paste B")) {
             for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
                 auto key = new QKeyEvent(type, c.toUpper().unicode(), Qt::NoModifier, QString(c));
@@ -262,8 +275,8 @@ private slots:
             }
         }
         QTRY_COMPARE(w->edtSearch->toPlainText(), QStringLiteral("Paste Board"));
-        QCOMPARE(w->edtSearch->model->items.size(), 1);
-        QCOMPARE(w->edtSearch->model->items.first().alias, QStringLiteral("Paste Board"));
+        QCOMPARE(SearchProbe::rows().size(), 1);
+        QCOMPARE(SearchProbe::rows().first().alias, QStringLiteral("Paste Board"));
         QCOMPARE(lists, 2); // the first key's, and the one of all the keys behind it
     }
 
@@ -284,11 +297,11 @@ private slots:
         w->ChangeOpacitySlot(50);
         QVERIFY(opacityIs(0.5));
         w->ChangeMaxCountSlot(0);
-        QCOMPARE(w->edtSearch->maxCount, 2);
+        QCOMPARE(listLength(w.get()), 2);
         w->ChangeMaxCountSlot(50);
-        QCOMPARE(w->edtSearch->maxCount, 10);
+        QCOMPARE(listLength(w.get()), 10);
         w->ChangeMaxCountSlot(4);
-        QCOMPARE(w->edtSearch->maxCount, 4);
+        QCOMPARE(listLength(w.get()), 4);
     }
 
     void returnWithNothingChosenDoesNothing()
@@ -301,7 +314,7 @@ private slots:
         pressReturn(*w);
         // A text that finds nothing.
         type(*w, QStringLiteral("zq"));
-        QVERIFY(!w->edtSearch->popupList->isVisible());
+        QVERIFY(!SearchProbe::popupList()->isVisible());
         pressReturn(*w);
         // The run button with nothing chosen.
         w->btnRun->click();
@@ -372,7 +385,7 @@ private slots:
         QCOMPARE(w->edtSearch->toPlainText(), QStringLiteral("prog.EXE"));
         // Escape closes the popup; Return then runs the completed item.
         QTest::keyClick(w->edtSearch, Qt::Key_Escape);
-        QVERIFY(!w->edtSearch->popupList->isVisible());
+        QVERIFY(!SearchProbe::popupList()->isVisible());
         QVERIFY(w->isVisible());
         pressReturn(*w);
         QTRY_COMPARE(runs(prog), 1);
@@ -570,14 +583,14 @@ private slots:
 
         // The popup is open, then the window is dragged by its background.
         type(*w, QStringLiteral("no"));
-        QVERIFY(w->edtSearch->popupList->isVisible());
+        QVERIFY(SearchProbe::popupList()->isVisible());
         QTest::mousePress(w.get(), Qt::LeftButton, {}, QPoint(250, 10));
         const QPoint grab = w->mapToGlobal(QPoint(250, 10));
         QMouseEvent drag(QEvent::MouseMove, QPointF(250, 10), QPointF(grab + QPoint(30, 40)), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w.get(), &drag);
         QTRY_COMPARE(w->pos(), start + QPoint(30, 40));
-        QVERIFY(!w->edtSearch->popupList->isVisible());
+        QVERIFY(!SearchProbe::popupList()->isVisible());
     }
 
     void escapeClearsThenHides()

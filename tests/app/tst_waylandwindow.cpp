@@ -6,6 +6,7 @@
 #include "qlistcomp.h"
 #include "qlistedit.h"
 #include "searchlineedit.h"
+#include "searchprobe.h"
 #include "testmain.h"
 
 #include <QJsonArray>
@@ -100,24 +101,23 @@ private slots:
         w->edtSearch->setFocus();
         QTest::keyClicks(w->edtSearch, QStringLiteral("ca"));
         SearchLineEdit *box = w->edtSearch;
-        QTRY_VERIFY(box->popupList->isVisible());
-        QVERIFY(box->editButton->isVisible());
-        QCOMPARE(box->popupList->windowHandle()->transientParent(), w->windowHandle());
-        QCOMPARE(box->editButton->windowHandle()->transientParent(), w->windowHandle());
+        QTRY_VERIFY(SearchProbe::popupList()->isVisible());
+        QVERIFY(SearchProbe::editButton()->isVisible());
+        QCOMPARE(SearchProbe::popupList()->windowHandle()->transientParent(), w->windowHandle());
+        QCOMPARE(SearchProbe::editButton()->windowHandle()->transientParent(), w->windowHandle());
         // Under the box, relative to the window.
         const QPoint origin = box->mapToGlobal(QPoint(0, box->height()));
-        QCOMPARE(box->popupList->pos(), origin);
-        QCOMPARE(box->editButton->pos(), origin + QPoint(box->width(), 2));
-        QTRY_VERIFY(box->popupList->windowHandle()->isExposed());
+        QCOMPARE(SearchProbe::popupList()->pos(), origin);
+        QCOMPARE(SearchProbe::editButton()->pos(), origin + QPoint(box->width(), 2));
+        QTRY_VERIFY(SearchProbe::popupList()->windowHandle()->isExposed());
         // Popups are no windows of their own: the compositor lists only the main window.
         QTRY_COMPARE(ownWindows(), 1);
 
         // The edit button follows the highlighted row (a popup shown anew there).
         QTest::keyClick(box, Qt::Key_Down);
-        QCOMPARE(box->currentRow, 1);
-        QCOMPARE(box->editButton->pos(), origin + QPoint(box->width(), 2 + box->rowHeight()));
-        QVERIFY(box->editButton->isVisible());
-        QTRY_VERIFY(box->editButton->windowHandle()->isExposed());
+        QCOMPARE(SearchProbe::editButton()->pos(), origin + QPoint(box->width(), 2 + box->rowHeight()));
+        QVERIFY(SearchProbe::editButton()->isVisible());
+        QTRY_VERIFY(SearchProbe::editButton()->windowHandle()->isExposed());
         QCOMPARE(ownWindows(), 1);
     }
 
@@ -132,7 +132,7 @@ private slots:
         typing.start(QStringLiteral("wtype"),
                      {QStringLiteral("-s"), QStringLiteral("150"), QStringLiteral("calc"),
                       QStringLiteral("-s"), QStringLiteral("20000")});
-        QTRY_VERIFY_WITH_TIMEOUT(box->popupList->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(SearchProbe::popupList()->isVisible(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(box->toPlainText(), QStringLiteral("calc"), 10000);
 
         bool shown = false;
@@ -144,19 +144,19 @@ private slots:
             // Taking the keyboard as it opens does not close the list, which would
             // cancel the editor before it runs.
             QVERIFY(editor->isVisible());
-            QVERIFY(box->popupList->isVisible());
+            QVERIFY(SearchProbe::popupList()->isVisible());
             QCOMPARE(ownWindows(), 1);
             shown = true;
             editor->textField->setFocus();
             QTest::keyClicks(editor->textField, QStringLiteral("X"));
             QTest::keyClick(editor->textField, Qt::Key_Return);
         });
-        const int row = box->popupList->currentIndex().row();
+        const int row = SearchProbe::popupList()->currentIndex().row();
         box->EditIndexSlot();
         typing.kill();
         typing.waitForFinished(5000);
         QVERIFY(shown);
-        QCOMPARE(box->model->items.at(row).alias, QStringLiteral("calcX"));
+        QCOMPARE(SearchProbe::rows().at(row).alias, QStringLiteral("calcX"));
     }
 
     void aDragAsksTheCompositorAndNothingBreaks()
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(w);
         w->edtSearch->setFocus();
         QTest::keyClicks(w->edtSearch, QStringLiteral("ca"));
-        QTRY_VERIFY(w->edtSearch->popupList->isVisible());
+        QTRY_VERIFY(SearchProbe::popupList()->isVisible());
         QTRY_COMPARE(ownWindows(), 1);
         QSignalSpy moved(w.get(), &Dialog::MoveDlg);
         // A press on the background: the compositor's interactive move.
@@ -174,10 +174,10 @@ private slots:
         QTest::mouseRelease(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(260, 40));
         QCOMPARE(moved.count(), 1);
         // As on any move, the list closes; the window is still there and works.
-        QVERIFY(!w->edtSearch->popupList->isVisible());
+        QVERIFY(!SearchProbe::popupList()->isVisible());
         QVERIFY(w->isVisible());
         QTest::keyClicks(w->edtSearch, QStringLiteral("l"));
-        QTRY_VERIFY(w->edtSearch->popupList->isVisible());
+        QTRY_VERIFY(SearchProbe::popupList()->isVisible());
         QCOMPARE(ownWindows(), 1);
     }
 };
