@@ -199,7 +199,7 @@ void SearchLineEdit::connectPopup()
 
 int SearchLineEdit::rowHeight() const
 {
-    return delegate && delegate->bigIcon ? 40 : 22;
+    return delegate ? delegate->rowHeight() : 22;
 }
 
 void SearchLineEdit::setBigIcons(bool bBig)
