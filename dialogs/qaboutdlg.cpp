@@ -1,5 +1,6 @@
 #include "qaboutdlg.h"
 
+#include "fittingfont.h"
 #include "spritestyle.h"
 
 #include <QDesktopServices>
@@ -18,23 +19,6 @@ QLabel *addLabel(QWidget *parent, const char *name, const QRect &rect, const QSt
     label->setObjectName(QLatin1String(name));
     label->setGeometry(rect);
     return label;
-}
-
-// Makes the labels' texts fit their fixed widths, whatever fonts the desktop has:
-// the largest of a few pixel sizes at which every one does, the same for all.
-void fitWidths(const QList<QLabel *> &labels)
-{
-    QFont font = labels.first()->font();
-    for (int pixels : {13, 12, 11, 10}) {
-        font.setPixelSize(pixels);
-        bool fits = true;
-        for (QLabel *label : labels) {
-            label->setFont(font);
-            fits = fits && label->sizeHint().width() <= label->width();
-        }
-        if (fits)
-            return;
-    }
 }
 
 QString link(const QString &href, const QString &text)
@@ -76,7 +60,8 @@ QAboutDlg::QAboutDlg(QWidget *parent) : FramelessDialog(QString::fromLatin1(Back
         label->setTextFormat(Qt::RichText);
         label->setOpenExternalLinks(true);
     }
-    fitWidths({homeLabel, mailLabel});
+    // Both addresses fit their fixed widths, in one size, whatever fonts the desktop has.
+    FittingFont::apply(homeLabel->font(), {homeLabel, mailLabel}, {13, 12, 11, 10});
     connect(homeLabel, &QLabel::linkActivated, this, &QAboutDlg::OpenHomePage);
     connect(mailLabel, &QLabel::linkActivated, this, &QAboutDlg::OpenEmail);
 
