@@ -2,6 +2,7 @@
 
 #include "fittingfont.h"
 #include "spritestyle.h"
+#include "tolvanelinks.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -28,9 +29,6 @@ QString link(const QString &href, const QString &text)
 
 } // namespace
 
-const char *const QAboutDlg::HomePageUrl = "https://tolvane.example.org/";
-const char *const QAboutDlg::SupportMail = "support@tolvane.example.org";
-
 QAboutDlg::QAboutDlg(QWidget *parent) : FramelessDialog(QString::fromLatin1(Background), parent)
 {
     setObjectName(QStringLiteral("QAboutDlg"));
@@ -46,8 +44,8 @@ QAboutDlg::QAboutDlg(QWidget *parent) : FramelessDialog(QString::fromLatin1(Back
     // The text column ends left of the logo and its painted name, and of the close button.
     addLabel(this, "labelVersion", QRect(20, 100, 265, 20), QStringLiteral("VERSION: 1.0"));
 
-    const QString home = QLatin1String(HomePageUrl);
-    const QString mail = QLatin1String(SupportMail);
+    const QString home = QLatin1String(TolvaneLinks::HomePage);
+    const QString mail = QLatin1String(TolvaneLinks::SupportMail);
     QLabel *homeLabel = addLabel(this, "labelHome", QRect(20, 130, 270, 20),
                                  link(home, QStringLiteral("Home Page: ") + home));
     QLabel *mailLabel =
