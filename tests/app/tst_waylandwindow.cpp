@@ -2,6 +2,7 @@
 #include "dialog.h"
 #include "itemdatabase.h"
 #include "itemsmodel.h"
+#include "mainwindow.h"
 #include "modalanswer.h"
 #include "qlistcomp.h"
 #include "qlistedit.h"
@@ -20,6 +21,8 @@
 #include <QWindow>
 
 #include <memory>
+
+using namespace MainWindow;
 
 // The main window in this process on a real Wayland compositor (headless sway):
 // the result list, the edit button and the alias editor are popups of the main
@@ -56,15 +59,6 @@ class TestWaylandWindow : public QObject
         return count;
     }
 
-    static std::unique_ptr<Dialog> makeWindow()
-    {
-        auto window = std::make_unique<Dialog>();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            return nullptr;
-        return window;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -97,9 +91,9 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         QCOMPARE(boxes->texts, QStringList());
-        w->edtSearch->setFocus();
-        QTest::keyClicks(w->edtSearch, QStringLiteral("ca"));
-        SearchLineEdit *box = w->edtSearch;
+        searchBox(*w)->setFocus();
+        QTest::keyClicks(searchBox(*w), QStringLiteral("ca"));
+        SearchLineEdit *box = searchBox(*w);
         QTRY_VERIFY(box->popupList->isVisible());
         QVERIFY(box->editButton->isVisible());
         QCOMPARE(box->popupList->windowHandle()->transientParent(), w->windowHandle());
@@ -125,7 +119,7 @@ private slots:
     {
         auto w = makeWindow();
         QVERIFY(w);
-        SearchLineEdit *box = w->edtSearch;
+        SearchLineEdit *box = searchBox(*w);
         // Real keys: a grabbing popup needs the serial of a real input event (a
         // user clicks the edit button); the keyboard stays while the editor runs.
         QProcess typing;
@@ -163,9 +157,9 @@ private slots:
     {
         auto w = makeWindow();
         QVERIFY(w);
-        w->edtSearch->setFocus();
-        QTest::keyClicks(w->edtSearch, QStringLiteral("ca"));
-        QTRY_VERIFY(w->edtSearch->popupList->isVisible());
+        searchBox(*w)->setFocus();
+        QTest::keyClicks(searchBox(*w), QStringLiteral("ca"));
+        QTRY_VERIFY(searchBox(*w)->popupList->isVisible());
         QTRY_COMPARE(ownWindows(), 1);
         QSignalSpy moved(w.get(), &Dialog::MoveDlg);
         // A press on the background: the compositor's interactive move.
@@ -174,10 +168,10 @@ private slots:
         QTest::mouseRelease(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(260, 40));
         QCOMPARE(moved.count(), 1);
         // As on any move, the list closes; the window is still there and works.
-        QVERIFY(!w->edtSearch->popupList->isVisible());
+        QVERIFY(!searchBox(*w)->popupList->isVisible());
         QVERIFY(w->isVisible());
-        QTest::keyClicks(w->edtSearch, QStringLiteral("l"));
-        QTRY_VERIFY(w->edtSearch->popupList->isVisible());
+        QTest::keyClicks(searchBox(*w), QStringLiteral("l"));
+        QTRY_VERIFY(searchBox(*w)->popupList->isVisible());
         QCOMPARE(ownWindows(), 1);
     }
 };
