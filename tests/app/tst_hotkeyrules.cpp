@@ -411,12 +411,12 @@ private slots:
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         keepShot(screenShot(w->frameGeometry()), QStringLiteral("main.png"));
-        w->ShowSettingSlot();
+        chooseInMenu(*w, "actionSetting");
         QVERIFY(QTest::qWaitForWindowExposed(settings()));
         QTRY_VERIFY(!screenShot(settings()->frameGeometry()).isNull());
         keepShot(screenShot(settings()->frameGeometry()), QStringLiteral("settings.png"));
         settings()->hide();
-        w->ShowHelp();
+        chooseInMenu(*w, "actionHelp");
         QVERIFY(QTest::qWaitForWindowExposed(help()));
         const QImage first = screenShot(help()->frameGeometry());
         keepShot(first, QStringLiteral("help1.png"));

@@ -720,7 +720,7 @@ private slots:
         QVERIFY(w);
         QTest::mouseClick(button(*w, "btnFeedback"), Qt::LeftButton);
         QTest::mouseClick(button(*w, "btnDonate"), Qt::LeftButton);
-        w->CheckSlot();
+        chooseInMenu(*w, "actionCheckUpdate");
         QCOMPARE(catcher.urls.size(), 3);
         QCOMPARE(catcher.urls[0].scheme(), QStringLiteral("mailto"));
         QCOMPARE(catcher.urls[0].path(), QLatin1String(TolvaneLinks::SupportMail));
@@ -742,9 +742,9 @@ private slots:
         // A second click keeps the one window.
         QTest::mouseClick(button(*w, "btnSetting"), Qt::LeftButton);
         QVERIFY(settings()->isVisible());
-        w->ShowAboutDlgSlot();
+        chooseInMenu(*w, "actionAbout");
         QVERIFY(about()->isVisible());
-        w->ShowHelp();
+        chooseInMenu(*w, "actionHelp");
         QVERIFY(help()->isVisible());
     }
 
@@ -987,7 +987,7 @@ private slots:
         QVERIFY2(helpText().contains(QLatin1String("Start Tolvane again")), qPrintable(helpText()));
         QVERIFY(!helpText().contains(QLatin1String("tray")));
         QVERIFY(help()->keyCap().isEmpty());
-        w->ShowHelp();
+        chooseInMenu(*w, "actionHelp");
         QTest::mouseClick(help(), Qt::LeftButton);
         QVERIFY(helpText().contains(QLatin1String("right-click the window (Setting, Quit)")));
         QVERIFY(helpText().contains(QLatin1String("start Tolvane again to bring it back")));
@@ -1067,12 +1067,12 @@ private slots:
     {
         auto w = makeWindow();
         QVERIFY(w);
-        w->ShowSettingSlot();
-        w->ShowAboutDlgSlot();
-        w->ShowHelp();
+        for (const char *action : {"actionSetting", "actionAbout", "actionHelp"})
+            chooseInMenu(*w, action);
+        QVERIFY(settings()->isVisible() && about()->isVisible() && help()->isVisible());
         w->hide();
         // Quit while every window is hidden, as from the tray: the event loop ends.
-        QTimer::singleShot(0, w.get(), &Dialog::CloseSlot);
+        QTimer::singleShot(0, w.get(), [&w] { chooseInMenu(*w, "actionQuit"); });
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });

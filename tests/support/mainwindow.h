@@ -8,6 +8,7 @@
 #include "searchlineedit.h"
 #include "widgetprobe.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -54,6 +55,13 @@ inline QLabel *hotkeyLine(const Dialog &w)
 inline QMenu *menu(const Dialog &w)
 {
     return WidgetProbe::child<QMenu>(&w, QStringLiteral("trayMenu"));
+}
+
+// Chooses an entry of that menu ("actionHelp", "actionShowHide", "actionCheckUpdate",
+// "actionSetting", "actionAbout", "actionQuit") as a click on it would.
+inline void chooseInMenu(const Dialog &w, const char *action)
+{
+    WidgetProbe::child<QAction>(&w, QLatin1String(action))->trigger();
 }
 
 // The window's settings, about and help windows (top-level).
