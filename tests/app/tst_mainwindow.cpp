@@ -688,14 +688,9 @@ private slots:
             manager->accept();
         });
         QTest::mouseClick(button(*w, "btnCount"), Qt::LeftButton);
-        QStringList items;
-        QList<APPBLOCK> all;
-        searchBox(*w)->catalog.GetAllItems(all);
-        for (const APPBLOCK &item : all)
-            items << item.alias + QLatin1Char('|') + item.path;
-        items.sort();
-        QCOMPARE(items, (QStringList{QStringLiteral("Kept, renamed|") + keep,
-                                     QStringLiteral("New one|/new/program")}));
+        QCOMPARE(
+            CatalogFixture::rows(QStringLiteral("SELECT alias,path FROM ITEMBOX ORDER BY alias")),
+            (QStringList{QStringLiteral("Kept, renamed|") + keep, QStringLiteral("New one|/new/program")}));
         QCOMPARE(button(*w, "btnCount")->text(), QStringLiteral("2"));
     }
 
