@@ -45,7 +45,8 @@ struct Program
     int closeKeys = 0;
     bool tolvane = true;
     QString folder;
-    std::vector<double> summon, box, listDrawn, list90, listSettled, box4, ownPaint, framesBeforeBox;
+    std::vector<double> summon, box, listDrawn, list90, listSettled, box4, ownSummon, ownPaint,
+        framesBeforeBox;
 };
 
 ScreenProbe *probe = nullptr;
@@ -329,8 +330,10 @@ void measure(Program &program, const std::vector<uint32_t> &desktop, bool counte
     add(program.box4, firstChange(fourth, boxAndList(fourth).first));
     if (boxMs >= 0)
         program.framesBeforeBox.push_back(framesBefore(first, boxMs));
-    if (program.tolvane)
+    if (program.tolvane) {
+        add(program.ownSummon, ownPaint(program, summon.t0));
         add(program.ownPaint, ownPaint(program, first.t0));
+    }
 }
 
 QString sandbox(const QString &relative)
@@ -481,41 +484,48 @@ QString figure(const QString &what, const Program &program)
     return QStringLiteral("on screen, %1, %2").arg(what, program.label);
 }
 
-void printRows(std::vector<Program> &programs)
+// Tolvane's figures, the targets set against fuzzel's medians.
+void printTolvaneRows(const Program &tolvane, const Program &fuzzel)
 {
-    const Program &tolvane = programs[0], &still = programs[1], &fuzzel = programs[2];
     const QString ms = QStringLiteral("ms");
-    const auto compared = [&](const QString &what, const std::vector<double> &samples, double limit,
-                              const QString &rule) {
-        BenchTable::comparedRow(figure(what, tolvane), samples, ms,
-                                QStringLiteral("<= %1 ms (%2)").arg(limit, 0, 'f', 1).arg(rule),
-                                BenchTable::median(samples) <= limit);
+    const auto compared = [&](const char *what, const std::vector<double> &samples, double limit,
+                              const char *rule) {
+        BenchTable::comparedRow(
+            figure(QLatin1String(what), tolvane), samples, ms,
+            QStringLiteral("<= %1 ms (%2)").arg(limit, 0, 'f', 1).arg(QLatin1String(rule)),
+            BenchTable::median(samples) <= limit);
     };
-    const double fuzzelSummon = BenchTable::median(fuzzel.summon);
-    compared(QStringLiteral("bound key to window"), tolvane.summon, fuzzelSummon / 2,
-             QStringLiteral("fuzzel / 2"));
-    BenchTable::row(figure(QStringLiteral("first letter to box"), tolvane), tolvane.box, ms, 0);
-    compared(QStringLiteral("first letter to list drawn"), tolvane.listDrawn,
-             1.5 * BenchTable::median(fuzzel.listDrawn) + 8, QStringLiteral("1.5 fuzzel + 8"));
-    BenchTable::row(figure(QStringLiteral("first letter to list at 90 % look"), tolvane), tolvane.list90, ms,
+    const auto plain = [&](const char *what, const std::vector<double> &samples) {
+        BenchTable::row(figure(QLatin1String(what), tolvane), samples, ms, 0);
+    };
+    compared("bound key to window", tolvane.summon, BenchTable::median(fuzzel.summon) / 2, "fuzzel / 2");
+    plain("bound key to main window painted (own stamp)", tolvane.ownSummon);
+    plain("first letter to box", tolvane.box);
+    plain("first letter to main window painted (own stamp)", tolvane.ownPaint);
+    compared("first letter to list drawn", tolvane.listDrawn, 1.5 * BenchTable::median(fuzzel.listDrawn) + 8,
+             "1.5 fuzzel + 8");
+    plain("first letter to list at 90 % look", tolvane.list90);
+    plain("first letter to list settled", tolvane.listSettled);
+    compared("4th letter to box", tolvane.box4, 1.5 * BenchTable::median(fuzzel.box4) + 4, "1.5 fuzzel + 4");
+}
+
+// The figures of Tolvane with animations off (the list settled within 50 ms)
+// and of fuzzel.
+void printOtherRows(const Program &program, double settledLimit)
+{
+    const QString ms = QStringLiteral("ms");
+    BenchTable::row(figure(QStringLiteral("bound key to window"), program), program.summon, ms, 0);
+    BenchTable::row(figure(QStringLiteral("first letter to box"), program), program.box, ms, 0);
+    BenchTable::row(figure(QStringLiteral("first letter to list drawn"), program), program.listDrawn, ms, 0);
+    BenchTable::row(figure(QStringLiteral("first letter to list at 90 % look"), program), program.list90, ms,
                     0);
-    BenchTable::row(figure(QStringLiteral("first letter to list settled"), tolvane), tolvane.listSettled, ms,
-                    0);
-    compared(QStringLiteral("4th letter to box"), tolvane.box4, 1.5 * BenchTable::median(fuzzel.box4) + 4,
-             QStringLiteral("1.5 fuzzel + 4"));
-    BenchTable::row(figure(QStringLiteral("first letter to main window painted (own stamp)"), tolvane),
-                    tolvane.ownPaint, ms, 0);
-    for (const Program *program : {&still, &fuzzel}) {
-        BenchTable::row(figure(QStringLiteral("bound key to window"), *program), program->summon, ms, 0);
-        BenchTable::row(figure(QStringLiteral("first letter to box"), *program), program->box, ms, 0);
-        BenchTable::row(figure(QStringLiteral("first letter to list drawn"), *program), program->listDrawn,
-                        ms, 0);
-        BenchTable::row(figure(QStringLiteral("first letter to list at 90 % look"), *program),
-                        program->list90, ms, 0);
-        BenchTable::row(figure(QStringLiteral("first letter to list settled"), *program),
-                        program->listSettled, ms, program == &still ? 50 : 0);
-        BenchTable::row(figure(QStringLiteral("4th letter to box"), *program), program->box4, ms, 0);
-    }
+    BenchTable::row(figure(QStringLiteral("first letter to list settled"), program), program.listSettled, ms,
+                    settledLimit);
+    BenchTable::row(figure(QStringLiteral("4th letter to box"), program), program.box4, ms, 0);
+}
+
+void printRatios(const Program &tolvane, const Program &fuzzel)
+{
     const std::pair<const char *, std::vector<double> Program::*> ratios[] = {
         {"bound key to window", &Program::summon},
         {"first letter to box", &Program::box},
@@ -528,6 +538,15 @@ void printRows(std::vector<Program> &programs)
         BenchTable::row(QStringLiteral("on screen, Tolvane / fuzzel, %1").arg(QLatin1String(what)), {ratio},
                         QStringLiteral("x"), 0);
     }
+}
+
+void printRows(std::vector<Program> &programs)
+{
+    const Program &tolvane = programs[0], &still = programs[1], &fuzzel = programs[2];
+    printTolvaneRows(tolvane, fuzzel);
+    printOtherRows(still, 50);
+    printOtherRows(fuzzel, 0);
+    printRatios(tolvane, fuzzel);
     for (const Program &program : programs)
         fprintf(stderr, "%s: frames on screen between the first letter and the box: median %.0f\n",
                 qPrintable(program.label), BenchTable::median(program.framesBeforeBox));
