@@ -46,7 +46,7 @@ struct Program
     bool tolvane = true;
     QString folder;
     std::vector<double> summon, box, listDrawn, list90, listSettled, box4, ownSummon, ownPaint,
-        framesBeforeBox;
+        framesBeforeBox, framesBoxToList;
 };
 
 ScreenProbe *probe = nullptr;
@@ -123,13 +123,25 @@ void settleBeforeKey()
         probe->pumpUntil(monotonicNs() + msToNs(30));
 }
 
-void waitForScreen(const std::vector<uint32_t> &look, int capMs, const char *what)
+// Handles events until the next frame (true) or `deadlineNs` (false). The
+// screen is compared only when a frame came: the comparison costs time that
+// the measured programs share.
+bool nextFrame(int64_t deadlineNs)
+{
+    const long frames = probe->frameCount();
+    while (probe->frameCount() == frames && monotonicNs() < deadlineNs) {
+        if (!probe->pumpUntil(std::min(deadlineNs, monotonicNs() + msToNs(5))))
+            fail("the compositor went away");
+    }
+    return probe->frameCount() != frames;
+}
+
+void waitForScreen(const std::vector<uint32_t> &look, bool equal, int capMs, const char *what)
 {
     const int64_t deadline = monotonicNs() + msToNs(capMs);
-    while (probe->image() != look) {
-        if (monotonicNs() > deadline)
+    while ((probe->image() == look) != equal) {
+        if (!nextFrame(deadline))
             fail(what);
-        probe->pumpUntil(monotonicNs() + msToNs(5));
     }
 }
 
@@ -150,11 +162,13 @@ Take press(int code, std::initializer_list<int> modifiers, int quietMs, int capM
     take.before = probe->image();
     probe->startRecording();
     take.t0 = probe->tap(code, modifiers);
+    const int64_t cap = take.t0 + msToNs(capMs);
     bool changed = false;
-    while (monotonicNs() - take.t0 < msToNs(capMs)) {
-        probe->pumpUntil(monotonicNs() + msToNs(5));
-        changed = changed || probe->image() != take.before;
-        if (changed && monotonicNs() - probe->lastFrameNs() >= msToNs(quietMs))
+    while (monotonicNs() < cap) {
+        const int64_t quietEnd = changed ? probe->lastFrameNs() + msToNs(quietMs) : cap;
+        if (nextFrame(std::min(cap, quietEnd)))
+            changed = changed || probe->image() != take.before;
+        else if (changed)
             break;
     }
     take.frames = probe->stopRecording();
@@ -297,6 +311,28 @@ void add(std::vector<double> &samples, double value)
 
 constexpr std::initializer_list<int> CtrlAlt = {KEY_LEFTCTRL, KEY_LEFTALT};
 
+// The figures of one round: the bound key, the first letter, the fourth.
+void collect(Program &program, const Take &summon, const Take &first, const Take &fourth)
+{
+    add(program.summon, firstChange(summon, {0, probe->height()}));
+    const auto [box, list] = boxAndList(first);
+    const double boxMs = firstChange(first, box);
+    const double listMs = firstChange(first, list);
+    add(program.box, boxMs);
+    add(program.listDrawn, listMs);
+    add(program.list90, firstLook(first, list, 0.9));
+    add(program.listSettled, firstLook(first, list, 1.0));
+    add(program.box4, firstChange(fourth, boxAndList(fourth).first));
+    if (boxMs >= 0)
+        program.framesBeforeBox.push_back(framesBefore(first, boxMs));
+    if (boxMs >= 0 && listMs >= boxMs)
+        program.framesBoxToList.push_back(framesBefore(first, listMs) - framesBefore(first, boxMs));
+    if (program.tolvane) {
+        add(program.ownSummon, ownPaint(program, summon.t0));
+        add(program.ownPaint, ownPaint(program, first.t0));
+    }
+}
+
 // One round of a program: summon, the first letter, the fourth, close.
 void measure(Program &program, const std::vector<uint32_t> &desktop, bool counted, int round)
 {
@@ -317,23 +353,9 @@ void measure(Program &program, const std::vector<uint32_t> &desktop, bool counte
         probe->tap(KEY_ESC);
         probe->pumpUntil(monotonicNs() + msToNs(150));
     }
-    waitForScreen(desktop, 10000, "the program did not close");
-    if (!counted)
-        return;
-    add(program.summon, firstChange(summon, {0, probe->height()}));
-    const auto [box, list] = boxAndList(first);
-    const double boxMs = firstChange(first, box);
-    add(program.box, boxMs);
-    add(program.listDrawn, firstChange(first, list));
-    add(program.list90, firstLook(first, list, 0.9));
-    add(program.listSettled, firstLook(first, list, 1.0));
-    add(program.box4, firstChange(fourth, boxAndList(fourth).first));
-    if (boxMs >= 0)
-        program.framesBeforeBox.push_back(framesBefore(first, boxMs));
-    if (program.tolvane) {
-        add(program.ownSummon, ownPaint(program, summon.t0));
-        add(program.ownPaint, ownPaint(program, first.t0));
-    }
+    waitForScreen(desktop, true, 10000, "the program did not close");
+    if (counted)
+        collect(program, summon, first, fourth);
 }
 
 QString sandbox(const QString &relative)
@@ -406,12 +428,10 @@ Program startTolvane(const QString &label, const QString &name, int key, const Q
     QDir().mkpath(configHome);
     swaymsg(QStringLiteral("exec ") + launcher(name, program.folder, QStringLiteral("./tolvane"), configHome,
                                                sandbox(name + QStringLiteral(".pid"))));
-    const int64_t deadline = monotonicNs() + msToNs(30000);
-    while (probe->image() == desktop && monotonicNs() < deadline)
-        probe->pumpUntil(monotonicNs() + msToNs(10));
+    waitForScreen(desktop, false, 30000, "Tolvane's window did not show");
     settle(1000, 30000);
     probe->tap(KEY_ESC);
-    waitForScreen(desktop, 10000, "Tolvane's window did not hide");
+    waitForScreen(desktop, true, 10000, "Tolvane's window did not hide");
     swaymsg(QStringLiteral("bindsym Ctrl+Alt+%1 exec %2")
                 .arg(QLatin1String(key == KEY_Q ? "q" : "w"),
                      launcher(name + QStringLiteral("-summon"), program.folder,
@@ -548,8 +568,11 @@ void printRows(std::vector<Program> &programs)
     printOtherRows(fuzzel, 0);
     printRatios(tolvane, fuzzel);
     for (const Program &program : programs)
-        fprintf(stderr, "%s: frames on screen between the first letter and the box: median %.0f\n",
-                qPrintable(program.label), BenchTable::median(program.framesBeforeBox));
+        fprintf(stderr,
+                "%s: frames on screen between the first letter and the box: median %.0f; from the box to the "
+                "list drawn: median %.0f\n",
+                qPrintable(program.label), BenchTable::median(program.framesBeforeBox),
+                BenchTable::median(program.framesBoxToList));
 }
 
 } // namespace

@@ -225,11 +225,9 @@ void ScreenProbe::Private::take(Copy &copy, int64_t ns)
         width = shmCopy.width;
         height = shmCopy.height;
         image.assign(size_t(width) * size_t(height), 0);
-        copy.dx = copy.dy = 0;
-        copy.dw = width;
-        copy.dh = height;
     }
-    if (copy.dw < 0) { // no damage reported: the whole output may have changed
+    // The first copy, or no damage reported: the whole output may have changed.
+    if (frames == 0 || copy.dw < 0) {
         copy.dx = copy.dy = 0;
         copy.dw = width;
         copy.dh = height;
