@@ -479,8 +479,8 @@ int runBenchmark()
     if (!kdeglobals.open(QIODevice::WriteOnly) || kdeglobals.write("[KDE]\nAnimationDurationFactor=0\n") < 0)
         fail("cannot write kdeglobals");
     kdeglobals.close();
-    programs.push_back(startTolvane(QStringLiteral("Tolvane, animations off"),
-                                    QStringLiteral("tolvane-still"), KEY_W, stillConfig, desktop));
+    programs.push_back(startTolvane(QStringLiteral("Tolvane, no animations"), QStringLiteral("tolvane-still"),
+                                    KEY_W, stillConfig, desktop));
     programs.push_back(bindFuzzel());
 
     // One uncounted round: the libraries come into the page cache.
@@ -504,29 +504,32 @@ QString figure(const QString &what, const Program &program)
     return QStringLiteral("on screen, %1, %2").arg(what, program.label);
 }
 
-// Tolvane's figures, the targets set against fuzzel's medians.
+// Tolvane's figures, the targets set against fuzzel's medians: the summon in
+// half of fuzzel's time, the letter to the list drawn within 1.5 times fuzzel's
+// + 8 ms, the 4th letter to the box within 1.5 times fuzzel's + 4 ms. Beside
+// them the program's own paint stamps of its main window.
 void printTolvaneRows(const Program &tolvane, const Program &fuzzel)
 {
     const QString ms = QStringLiteral("ms");
-    const auto compared = [&](const char *what, const std::vector<double> &samples, double limit,
-                              const char *rule) {
-        BenchTable::comparedRow(
-            figure(QLatin1String(what), tolvane), samples, ms,
-            QStringLiteral("<= %1 ms (%2)").arg(limit, 0, 'f', 1).arg(QLatin1String(rule)),
-            BenchTable::median(samples) <= limit);
+    const auto compared = [&](const char *what, const std::vector<double> &samples, double limit) {
+        BenchTable::comparedRow(figure(QLatin1String(what), tolvane), samples, ms,
+                                QStringLiteral("<= %1 ms").arg(limit, 0, 'f', 1),
+                                BenchTable::median(samples) <= limit);
     };
-    const auto plain = [&](const char *what, const std::vector<double> &samples) {
-        BenchTable::row(figure(QLatin1String(what), tolvane), samples, ms, 0);
+    const auto plain = [&](const QString &figureText, const std::vector<double> &samples) {
+        BenchTable::row(figureText, samples, ms, 0);
     };
-    compared("bound key to window", tolvane.summon, BenchTable::median(fuzzel.summon) / 2, "fuzzel / 2");
-    plain("bound key to main window painted (own stamp)", tolvane.ownSummon);
-    plain("first letter to box", tolvane.box);
-    plain("first letter to main window painted (own stamp)", tolvane.ownPaint);
-    compared("first letter to list drawn", tolvane.listDrawn, 1.5 * BenchTable::median(fuzzel.listDrawn) + 8,
-             "1.5 fuzzel + 8");
-    plain("first letter to list at 90 % look", tolvane.list90);
-    plain("first letter to list settled", tolvane.listSettled);
-    compared("4th letter to box", tolvane.box4, 1.5 * BenchTable::median(fuzzel.box4) + 4, "1.5 fuzzel + 4");
+    const auto fuzzels = [&](std::vector<double> Program::*samples) {
+        return BenchTable::median(fuzzel.*samples);
+    };
+    compared("bound key to window", tolvane.summon, fuzzels(&Program::summon) / 2);
+    plain(QStringLiteral("Wayland, bound key to paint stamp, Tolvane"), tolvane.ownSummon);
+    plain(figure(QStringLiteral("first letter to box"), tolvane), tolvane.box);
+    plain(QStringLiteral("Wayland, first letter to paint stamp, Tolvane"), tolvane.ownPaint);
+    compared("first letter to list drawn", tolvane.listDrawn, 1.5 * fuzzels(&Program::listDrawn) + 8);
+    plain(figure(QStringLiteral("first letter to list at 90 %"), tolvane), tolvane.list90);
+    plain(figure(QStringLiteral("first letter to list settled"), tolvane), tolvane.listSettled);
+    compared("4th letter to box", tolvane.box4, 1.5 * fuzzels(&Program::box4) + 4);
 }
 
 // The figures of Tolvane with animations off (the list settled within 50 ms)
@@ -537,8 +540,7 @@ void printOtherRows(const Program &program, double settledLimit)
     BenchTable::row(figure(QStringLiteral("bound key to window"), program), program.summon, ms, 0);
     BenchTable::row(figure(QStringLiteral("first letter to box"), program), program.box, ms, 0);
     BenchTable::row(figure(QStringLiteral("first letter to list drawn"), program), program.listDrawn, ms, 0);
-    BenchTable::row(figure(QStringLiteral("first letter to list at 90 % look"), program), program.list90, ms,
-                    0);
+    BenchTable::row(figure(QStringLiteral("first letter to list at 90 %"), program), program.list90, ms, 0);
     BenchTable::row(figure(QStringLiteral("first letter to list settled"), program), program.listSettled, ms,
                     settledLimit);
     BenchTable::row(figure(QStringLiteral("4th letter to box"), program), program.box4, ms, 0);
@@ -550,7 +552,7 @@ void printRatios(const Program &tolvane, const Program &fuzzel)
         {"bound key to window", &Program::summon},
         {"first letter to box", &Program::box},
         {"first letter to list drawn", &Program::listDrawn},
-        {"first letter to list at 90 % look", &Program::list90},
+        {"first letter to list at 90 %", &Program::list90},
         {"4th letter to box", &Program::box4}};
     for (const auto &[what, samples] : ratios) {
         const double ratio =
