@@ -30,6 +30,7 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -39,9 +40,8 @@ using Frames = std::vector<ScreenProbe::Frame>;
 
 struct Program
 {
-    QString label;   // as in the rows
-    QString command; // the copy's file, or fuzzel
-    int key = 0;     // with Ctrl+Alt, bound in sway
+    QString label; // as in the rows
+    int key = 0;   // with Ctrl+Alt, bound in sway
     int closeKeys = 0;
     bool tolvane = true;
     QString folder;
