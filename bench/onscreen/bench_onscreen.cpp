@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -77,9 +78,12 @@ void stopPrograms()
         if (pid <= 0 || (comm != "tolvane" && comm != "fuzzel") || ::kill(pid, SIGTERM) != 0)
             continue;
         const int64_t deadline = monotonicNs() + msToNs(20000);
-        while (::kill(pid, 0) == 0 && monotonicNs() < deadline)
-            probe->pumpUntil(monotonicNs() + msToNs(10));
-        ::kill(pid, SIGKILL);
+        while (::kill(pid, 0) == 0 && monotonicNs() < deadline) {
+            const timespec pause{0, 10000000};
+            nanosleep(&pause, nullptr);
+        }
+        if (::kill(pid, 0) == 0)
+            ::kill(pid, SIGKILL);
     }
 }
 
@@ -191,7 +195,6 @@ struct Rows
         const int y = int(index) / width;
         return y >= top && y < bottom;
     }
-    bool empty() const { return bottom <= top; }
 };
 
 // The box (the top band of adjacent rows the key changed: its line of text) and
