@@ -202,9 +202,9 @@ int SearchLineEdit::rowHeight() const
     return delegate ? delegate->rowHeight() : 22;
 }
 
-void SearchLineEdit::setBigIcons(bool bBig)
+void SearchLineEdit::setBigIcons(bool big)
 {
-    delegate->setBigIcon(bBig);
+    delegate->setBigIcon(big);
 }
 
 QPoint SearchLineEdit::popupOrigin() const

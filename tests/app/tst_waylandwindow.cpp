@@ -2,6 +2,7 @@
 #include "dialog.h"
 #include "itemdatabase.h"
 #include "itemsmodel.h"
+#include "mainwindow.h"
 #include "modalanswer.h"
 #include "qlistcomp.h"
 #include "qlistedit.h"
@@ -21,6 +22,8 @@
 #include <QWindow>
 
 #include <memory>
+
+using namespace MainWindow;
 
 // The main window in this process on a real Wayland compositor (headless sway):
 // the result list, the edit button and the alias editor are popups of the main
@@ -57,15 +60,6 @@ class TestWaylandWindow : public QObject
         return count;
     }
 
-    static std::unique_ptr<Dialog> makeWindow()
-    {
-        auto window = std::make_unique<Dialog>();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            return nullptr;
-        return window;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -98,9 +92,9 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         QCOMPARE(boxes->texts, QStringList());
-        w->edtSearch->setFocus();
-        QTest::keyClicks(w->edtSearch, QStringLiteral("ca"));
-        SearchLineEdit *box = w->edtSearch;
+        searchBox(*w)->setFocus();
+        QTest::keyClicks(searchBox(*w), QStringLiteral("ca"));
+        SearchLineEdit *box = searchBox(*w);
         QTRY_VERIFY(SearchProbe::popupList()->isVisible());
         QVERIFY(SearchProbe::editButton()->isVisible());
         QCOMPARE(SearchProbe::popupList()->windowHandle()->transientParent(), w->windowHandle());
@@ -125,7 +119,7 @@ private slots:
     {
         auto w = makeWindow();
         QVERIFY(w);
-        SearchLineEdit *box = w->edtSearch;
+        SearchLineEdit *box = searchBox(*w);
         // Real keys: a grabbing popup needs the serial of a real input event (a
         // user clicks the edit button); the keyboard stays while the editor runs.
         QProcess typing;
@@ -163,8 +157,8 @@ private slots:
     {
         auto w = makeWindow();
         QVERIFY(w);
-        w->edtSearch->setFocus();
-        QTest::keyClicks(w->edtSearch, QStringLiteral("ca"));
+        searchBox(*w)->setFocus();
+        QTest::keyClicks(searchBox(*w), QStringLiteral("ca"));
         QTRY_VERIFY(SearchProbe::popupList()->isVisible());
         QTRY_COMPARE(ownWindows(), 1);
         QSignalSpy moved(w.get(), &Dialog::MoveDlg);
@@ -176,7 +170,7 @@ private slots:
         // As on any move, the list closes; the window is still there and works.
         QVERIFY(!SearchProbe::popupList()->isVisible());
         QVERIFY(w->isVisible());
-        QTest::keyClicks(w->edtSearch, QStringLiteral("l"));
+        QTest::keyClicks(searchBox(*w), QStringLiteral("l"));
         QTRY_VERIFY(SearchProbe::popupList()->isVisible());
         QCOMPARE(ownWindows(), 1);
     }
