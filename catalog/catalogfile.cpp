@@ -45,8 +45,12 @@ Read readFile(sqlite3 *into, const QString &file, QString &error, int waitMs)
     }
     error = QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close(disk);
-    if (rc == SQLITE_OK)
-        return usable(into) ? Read::Loaded : Read::NotACatalog;
+    if (rc == SQLITE_OK) {
+        if (!usable(into))
+            return Read::NotACatalog;
+        sqlite3_exec(into, NoteTable, nullptr, nullptr, nullptr);
+        return Read::Loaded;
+    }
     // Only what the file holds makes it no catalog; a lock, a permission or a
     // journal that cannot be opened or rolled back now is a passing reason.
     const int primary = rc & 0xff;

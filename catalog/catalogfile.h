@@ -14,6 +14,12 @@ enum class Read {
     Unavailable, // held by another program, not readable, or its journal cannot be rolled back now
 };
 
+// The notes on items (see ItemDatabase), made with the schema; a catalog
+// written before they existed gets the table when it is read.
+constexpr const char *NoteTable =
+    "CREATE TABLE IF NOT EXISTS ITEMNOTE (ITEMBOX_ID INTEGER, kind VARCHAR(10), "
+    "path VARCHAR(260), exec VARCHAR(500), name VARCHAR(260), PRIMARY KEY (kind, path))";
+
 // How long a read or a write waits for another program that holds the file (ms).
 constexpr int BusyTimeout = 3000;
 

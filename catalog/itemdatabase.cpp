@@ -27,6 +27,7 @@ const char *const SchemaStatements[] = {
     "CREATE INDEX TOP_INDEX ON TOP(ITEMBOX_ID);",
     "CREATE INDEX QUICK_INDEX ON QUICK(key, exec);",
     "CREATE INDEX QUICK_INDEX_2 ON QUICK(hot);",
+    CatalogFile::NoteTable,
 };
 
 // The open store of the process, saved when the process ends through exit()
@@ -92,7 +93,6 @@ void ItemDatabase::OpenCatalog()
     if (QFileInfo::exists(file)) {
         db.setDatabaseName(QStringLiteral(":memory:"));
         db.open();
-        searchRowsRead = false;
         QString error;
         const CatalogFile::Read read = CatalogFile::read(sqliteHandle(db), file, error);
         if (read == CatalogFile::Read::Loaded) {
@@ -166,7 +166,6 @@ bool ItemDatabase::tryReload(bool ending)
                 sqlite3_backup_step(backup, -1);
                 loaded = sqlite3_backup_finish(backup) == SQLITE_OK;
             }
-            searchRowsRead = false;
         } else if (CatalogFile::setAside(file).isEmpty()) {
             keepFile = true;
         }
@@ -190,15 +189,14 @@ bool ItemDatabase::tryReload(bool ending)
 
 void ItemDatabase::noteHeld(HeldKind kind, const QString &rowid, const QString &path, const QString &text)
 {
-    if (heldFile.isEmpty() || replaying || storingFindings)
+    if (heldFile.isEmpty())
         return;
     HeldChange change{kind, {}, text};
     change.item.path = path;
     if (!rowid.isEmpty()) {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("SELECT path, alias, info, type FROM ITEMBOX WHERE rowid = ?"));
-        query.addBindValue(rowid);
-        if (!query.exec() || !query.next())
+        QSqlQuery query =
+            run(QStringLiteral("SELECT path, alias, info, type FROM ITEMBOX WHERE rowid = ?"), {rowid});
+        if (!query.next())
             return;
         change.item = {query.value(0).toString(),
                        query.value(1).toString(),
@@ -213,12 +211,9 @@ void ItemDatabase::noteHeld(HeldKind kind, const QString &rowid, const QString &
 
 void ItemDatabase::replayHeldChanges()
 {
-    replaying = true;
     const auto rowidOf = [this](const QString &path) {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("SELECT rowid FROM ITEMBOX WHERE path = ?"));
-        query.addBindValue(path);
-        return query.exec() && query.next() ? query.value(0).toString() : QString();
+        QSqlQuery query = run(QStringLiteral("SELECT rowid FROM ITEMBOX WHERE path = ?"), {path});
+        return query.next() ? query.value(0).toString() : QString();
     };
     for (const HeldChange &change : std::as_const(heldChanges)) {
         const APPBLOCK &item = change.item;
@@ -240,7 +235,6 @@ void ItemDatabase::replayHeldChanges()
         else if (change.kind == HeldKind::Alias)
             UpdateAlias({item.path, change.text, {}, {}, rowid, {}, {}});
     }
-    replaying = false;
 }
 
 bool ItemDatabase::SaveNow()
@@ -265,9 +259,6 @@ bool ItemDatabase::CopyDatabase(QSqlDatabase &connection, const QString &file, b
     sqlite3 *memory = sqliteHandle(connection);
     if (!memory)
         return false;
-    if (!save)
-        searchRowsRead = false;
-
     const QByteArray fileName = file.toUtf8();
     qWarning("%s", fileName.constData());
 
@@ -293,7 +284,6 @@ bool ItemDatabase::CopyDatabase(QSqlDatabase &connection, const QString &file, b
 
 bool ItemDatabase::CreateTables(const QString &databaseName)
 {
-    searchRowsRead = false;
     db.setDatabaseName(databaseName);
     if (!db.open())
         return false;
@@ -307,10 +297,8 @@ bool ItemDatabase::CreateTables(const QString &databaseName)
 
 QString ItemDatabase::GetItemCount()
 {
-    QSqlQuery query(db);
-    if (query.exec(QStringLiteral("SELECT count(rowid) from ITEMBOX")) && query.next())
-        return query.value(0).toString();
-    return QString();
+    QSqlQuery query = run(QStringLiteral("SELECT count(rowid) from ITEMBOX"));
+    return query.next() ? query.value(0).toString() : QString();
 }
 
 void ItemDatabase::SaveAndClose()

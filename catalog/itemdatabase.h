@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 
 #include <functional>
@@ -50,6 +51,9 @@ public:
     bool UpdateAlias(const APPBLOCK &item);
     bool AddItem(QString &path, const QString &alias, const QString &type, const QString &info);
     bool DeleteItem(const QString &path);
+    // The application manager's changes, in its order: a record with an empty
+    // alias deletes the item of its path, any other adds or renames it (AddItem).
+    void ApplyChanges(const QList<APPBLOCK> &changes);
     void GetAllItems(QList<APPBLOCK> &list);
     static QString SpaceText(const QString &text);
 
@@ -81,24 +85,55 @@ private:
     // Tells on the standard error output that the changes of this run did not
     // reach the file (the process is ending, no window can say it).
     static void reportUnsaved(const QString &file, const QString &error);
-    // Stores discovery findings as AddItem would, one after the other, in one go,
-    // except for aliases the user gave. With `apps` (the installed applications
-    // just listed), items of desktop entries that went are deleted and those
-    // renamed follow their entry.
-    void StoreRecords(const QList<APPBLOCK> &list, const QString &type,
-                      const QList<InstalledApps::App> *apps = nullptr);
+    // A note on an item, in a table of its own (see readNotes).
+    struct Note
+    {
+        QString path;
+        QString exec; // an entry's command line
+        QString name; // an entry's name
+    };
+    // What one pass of discovery knows of the stored items: each path's rowid
+    // (-1: several rows hold it), the items whose alias the user gave, and
+    // whether the pass changed a row.
+    struct Pass
+    {
+        QHash<QString, qint64> rowOfPath;
+        QHash<qint64, Note> userAliases;
+        bool changedRows = false;
+    };
+    // Stores one finding, the one rule for AddItem and discovery alike: a new
+    // path gets a row of the type; the row(s) of a known path (`where`: its rowid,
+    // or the path itself) get the alias and info, or only the info when the
+    // user gave the alias. A row that holds the values already is left alone.
+    bool storeFinding(const APPBLOCK &record, const QString &type, const QVariant &where, bool userAlias,
+                      bool &changedRows);
+    // Stores discovery findings in one go, except for aliases the user gave: a
+    // path found twice is stored where it was first found, with its last values.
+    void StoreRecords(const QList<APPBLOCK> &list, const QString &type);
+    void storeRecords(const QList<APPBLOCK> &list, const QString &type, Pass &pass);
+    Pass readPass();
+    // Brings the items of desktop entries up to date with the installed
+    // applications just listed (`found`: those and what else the scan found):
+    // entries renamed by an upgrade keep their items, items of entries that
+    // went are deleted, the ones the user deleted stay out.
+    void storeApps(const QList<InstalledApps::App> &apps, const QList<APPBLOCK> &found);
+    void followRenamedEntries(const QList<InstalledApps::App> &apps, QHash<qint64, Note> &entries,
+                              Pass &pass);
+    void noteEntries(const QList<InstalledApps::App> &apps, const QHash<qint64, Note> &entries, Pass &pass);
     // Brings the catalog up to date with the installed applications.
     void followInstalledApps();
+    // DeleteItem without noting it for a held file (discovery's deletions).
+    bool deleteItem(const QString &path);
     // The catalog changed: it is saved soon.
     void changed();
-    // Notes on items, in a table of their own: "ENTRY" for an item that came
-    // from a desktop entry (with the entry's command line and name), "ALIAS" for
-    // an item whose alias the user gave, "DELETED" for a desktop entry whose item
-    // the user deleted. A note of an item counts only while the item has the
-    // path noted with it. writeNote runs a statement on the table, made
-    // first if need be; readNotes gives rowid -> path, command line, name.
-    bool writeNote(const QString &statement, const QVariantList &values);
-    QHash<qint64, QStringList> readNotes(const QString &kind);
+    // Runs a statement with its values bound in order; the query tells the outcome.
+    QSqlQuery run(const QString &statement, const QVariantList &values = {});
+    // Notes on items, in the table ITEMNOTE: "ENTRY" for an item that came from
+    // a desktop entry (with the entry's command line and name), "ALIAS" for an
+    // item whose alias the user gave, "DELETED" for a desktop entry whose item
+    // the user deleted. A note of an item counts only while the item has the path
+    // noted with it: readNotes gives those of a kind by rowid.
+    QHash<qint64, Note> readNotes(const QString &kind);
     // One level of a folder walk, `depth` folders below its root, with the
     // number of entries it may still look at.
     void WalkDir(const QString &folder, QList<APPBLOCK> &list, int depth, int &entriesLeft);
@@ -108,8 +143,9 @@ private:
     // Calls visit(rowid, alias) for each item, in rowid order, that the full-text
     // statement lists for the text and whose alias contains it in any case.
     void forEachMatch(const QString &text, const std::function<void(qint64, QStringView)> &visit);
-    // Reads every item into the search rows; leaves them empty when they cannot
-    // stand for the statement.
+    // Reads every item into the search rows unless they were read at the
+    // database's present data version; leaves them empty when they cannot stand
+    // for the statement.
     void readSearchRows();
     // After the rules' own results, while the list has room: installed
     // applications found by what they are for, each with the text that matched
@@ -125,7 +161,8 @@ private:
     QTimer appsSettle;
     bool scanning = false;
     // The items as the full-text step sees them, in rowid order, read at the
-    // first search after the store last wrote the item table: each one's rowid
+    // first search after the database last changed (searchRowsVersion: SQLite's
+    // data version of the database they were read at, 0 for never): each one's rowid
     // and where its alias ends in searchAliases, which holds the aliases one after
     // the other (searchFolded: the same, case-folded), and the ASCII letters and
     // digits of its folded alias (asciiBits).
@@ -138,7 +175,7 @@ private:
     QList<SearchRow> searchRows;
     QString searchAliases;
     QString searchFolded;
-    bool searchRowsRead = false;
+    unsigned searchRowsVersion = 0;
     bool searchRowsUsable = false;
     // The installed applications as last listed, and the rowid of each one's item,
     // read with the search rows.
@@ -159,6 +196,4 @@ private:
     QString heldError;
     QList<HeldChange> heldChanges;
     QTimer reloadTimer;
-    bool replaying = false;
-    bool storingFindings = false;
 };

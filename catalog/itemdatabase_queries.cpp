@@ -1,6 +1,7 @@
 #include "itemdatabase.h"
 
 #include "fileicons.h"
+#include "sqlitehandle.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -163,8 +164,7 @@ void ItemDatabase::addAppsFoundByUse(const QString &text, QList<APPBLOCK> &list,
 {
     if (list.size() >= maxCount)
         return;
-    if (!searchRowsRead)
-        readSearchRows();
+    readSearchRows();
     QSet<qint64> listed;
     for (const APPBLOCK &record : std::as_const(list))
         listed.insert(record.rowid.toLongLong());
@@ -188,8 +188,7 @@ void ItemDatabase::addAppsFoundByUse(const QString &text, QList<APPBLOCK> &list,
 
 void ItemDatabase::forEachMatch(const QString &text, const std::function<void(qint64, QStringView)> &visit)
 {
-    if (!searchRowsRead)
-        readSearchRows();
+    readSearchRows();
     if (searchRowsUsable && plainTerms(text)) {
         const QString folded = foldedChars(text);
         const quint64 wanted = asciiBits(folded);
@@ -220,7 +219,13 @@ void ItemDatabase::forEachMatch(const QString &text, const std::function<void(qi
 
 void ItemDatabase::readSearchRows()
 {
-    searchRowsRead = true;
+    // SQLite's data version of the database changes with every transaction that
+    // writes it, by any statement or a backup into it, and with nothing else.
+    unsigned version = 0;
+    sqlite3_file_control(sqliteHandle(db), "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    if (version == searchRowsVersion && version != 0)
+        return;
+    searchRowsVersion = version;
     searchRowsUsable = false;
     searchRows = {};
     searchAliases = searchFolded = QString();
@@ -286,17 +291,12 @@ bool ItemDatabase::GetTopItems(QList<APPBLOCK> &list)
 
 bool ItemDatabase::AddQuick(const QString &rowid, const QString &text)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("select key from QUICK where key = ? and exec = ?"));
-    query.addBindValue(text);
-    query.addBindValue(rowid);
-    const bool known = query.exec() && query.next();
-    query.finish();
-    query.prepare(known ? QStringLiteral("UPDATE QUICK set hot = hot+1 where key = ? and exec = ?")
-                        : QStringLiteral("INSERT INTO QUICK (key, exec) values(?,?)"));
-    query.addBindValue(text);
-    query.addBindValue(rowid);
-    const bool done = query.exec();
+    const bool known =
+        run(QStringLiteral("select key from QUICK where key = ? and exec = ?"), {text, rowid}).next();
+    const bool done = run(known ? QStringLiteral("UPDATE QUICK set hot = hot+1 where key = ? and exec = ?")
+                                : QStringLiteral("INSERT INTO QUICK (key, exec) values(?,?)"),
+                          {text, rowid})
+                          .isActive();
     if (done) {
         changed();
         noteHeld(HeldKind::Quick, rowid, QString(), text);
@@ -307,15 +307,11 @@ bool ItemDatabase::AddQuick(const QString &rowid, const QString &text)
 bool ItemDatabase::AddTop(const QString &rowid)
 {
     const qlonglong id = rowid.toLongLong(); // 0 when it is not a number
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT ITEMBOX_ID from TOP where ITEMBOX_ID = ?"));
-    query.addBindValue(id);
-    const bool known = query.exec() && query.next();
-    query.finish();
-    query.prepare(known ? QStringLiteral("UPDATE TOP set topnum = topnum+1 where ITEMBOX_ID = ?")
-                        : QStringLiteral("INSERT INTO TOP (ITEMBOX_ID) values(?)"));
-    query.addBindValue(id);
-    const bool done = query.exec();
+    const bool known = run(QStringLiteral("SELECT ITEMBOX_ID from TOP where ITEMBOX_ID = ?"), {id}).next();
+    const bool done = run(known ? QStringLiteral("UPDATE TOP set topnum = topnum+1 where ITEMBOX_ID = ?")
+                                : QStringLiteral("INSERT INTO TOP (ITEMBOX_ID) values(?)"),
+                          {id})
+                          .isActive();
     if (done) {
         changed();
         noteHeld(HeldKind::Top, rowid);
@@ -326,18 +322,13 @@ bool ItemDatabase::AddTop(const QString &rowid)
 bool ItemDatabase::UpdateAlias(const APPBLOCK &item)
 {
     topItems.clear();
-    searchRowsRead = false;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE ITEMBOX set alias = ?, ind = ? where rowid = ?"));
-    query.addBindValue(item.alias);
-    query.addBindValue(SpaceText(item.alias));
-    query.addBindValue(item.rowid);
-    if (!query.exec())
+    if (!run(QStringLiteral("UPDATE ITEMBOX set alias = ?, ind = ? where rowid = ?"),
+             {item.alias, SpaceText(item.alias), item.rowid})
+             .isActive())
         return false;
     // The user's alias: discovery keeps it from now on.
-    writeNote(
-        QStringLiteral("INSERT OR REPLACE INTO ITEMNOTE (ITEMBOX_ID, kind, path) SELECT rowid, 'ALIAS', "
-                       "path FROM ITEMBOX WHERE rowid = ?"),
+    run(QStringLiteral("INSERT OR REPLACE INTO ITEMNOTE (ITEMBOX_ID, kind, path) SELECT rowid, 'ALIAS', path "
+                       "FROM ITEMBOX WHERE rowid = ?"),
         {item.rowid});
     changed();
     noteHeld(HeldKind::Alias, item.rowid, QString(), item.alias);
@@ -347,116 +338,110 @@ bool ItemDatabase::UpdateAlias(const APPBLOCK &item)
 bool ItemDatabase::AddItem(QString &path, const QString &alias, const QString &type, const QString &info)
 {
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    searchRowsRead = false;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT * from ITEMBOX WHERE path=?"));
-    query.addBindValue(path);
-    const bool known = query.exec() && query.next();
-    query.finish();
-    if (!known) {
-        query.prepare(QStringLiteral("INSERT INTO ITEMBOX (path,alias,type,info,ind) values(?,?,?,?,?)"));
-        query.addBindValue(path);
-        query.addBindValue(alias);
-        query.addBindValue(type);
-        query.addBindValue(info);
-        query.addBindValue(SpaceText(alias));
-    } else {
-        query.prepare(QStringLiteral("UPDATE ITEMBOX set alias=?, info=?, ind = ? where path=?"));
-        query.addBindValue(alias);
-        query.addBindValue(info);
-        query.addBindValue(SpaceText(alias));
-        query.addBindValue(path);
-    }
-    if (!query.exec())
+    const bool known = run(QStringLiteral("SELECT * from ITEMBOX WHERE path=?"), {path}).next();
+    bool changedRows = false;
+    if (!storeFinding({path, alias, info, {}, {}, {}, {}}, type, known ? QVariant(path) : QVariant(), false,
+                      changedRows))
         return false;
-    // Discovery stores its findings otherwise: this alias is the user's (the
-    // application manager's), and an item the user had deleted is back.
-    writeNote(
-        QStringLiteral("INSERT OR REPLACE INTO ITEMNOTE (ITEMBOX_ID, kind, path) SELECT rowid, 'ALIAS', "
-                       "path FROM ITEMBOX WHERE path = ?"),
+    // This alias is the user's (the application manager's), and an item the user
+    // had deleted is back.
+    run(QStringLiteral("INSERT OR REPLACE INTO ITEMNOTE (ITEMBOX_ID, kind, path) SELECT rowid, 'ALIAS', path "
+                       "FROM ITEMBOX WHERE path = ?"),
         {path});
-    writeNote(QStringLiteral("DELETE FROM ITEMNOTE WHERE kind = 'DELETED' AND path = ?"), {path});
+    run(QStringLiteral("DELETE FROM ITEMNOTE WHERE kind = 'DELETED' AND path = ?"), {path});
     changed();
-    if (!heldFile.isEmpty() && !replaying)
+    if (!heldFile.isEmpty())
         heldChanges.append({HeldKind::Add, {path, QString(), info, {}, {}, type, {}}, alias});
     return true;
 }
 
+bool ItemDatabase::storeFinding(const APPBLOCK &record, const QString &type, const QVariant &where,
+                                bool userAlias, bool &changedRows)
+{
+    const QString spaced = SpaceText(record.alias);
+    const QString by =
+        where.typeId() == QMetaType::QString ? QStringLiteral("path") : QStringLiteral("rowid");
+    QSqlQuery query =
+        !where.isValid()
+            ? run(QStringLiteral("INSERT INTO ITEMBOX (path,alias,type,info,ind) values(?,?,?,?,?)"),
+                  {record.path, record.alias, type, record.info, spaced})
+        : userAlias ? run(QStringLiteral("UPDATE ITEMBOX set info=? where %1 = ? AND info IS NOT ?").arg(by),
+                          {record.info, where, record.info})
+                    : run(QStringLiteral("UPDATE ITEMBOX set alias=?, info=?, ind = ? where %1 = ? AND "
+                                         "(alias IS NOT ? OR info IS NOT ? OR ind IS NOT ?)")
+                              .arg(by),
+                          {record.alias, record.info, spaced, where, record.alias, record.info, spaced});
+    changedRows |= query.numRowsAffected() > 0;
+    return query.isActive();
+}
+
 bool ItemDatabase::DeleteItem(const QString &path)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT rowid from ITEMBOX where path=?"));
-    query.addBindValue(path);
-    if (!query.exec())
-        return false;
-    if (!query.next())
-        return true;
-    const QString rowid = query.value(0).toString();
-    query.finish();
-    searchRowsRead = false;
-
-    query.prepare(QStringLiteral("DELETE FROM QUICK where exec = ?"));
-    query.addBindValue(rowid);
-    query.exec();
-    query.prepare(QStringLiteral("DELETE FROM TOP where ITEMBOX_ID = ?"));
-    query.addBindValue(rowid.toLongLong());
-    query.exec();
-
-    // The item of a desktop entry that the user deletes stays deleted while the
-    // entry stays: discovery would bring it back at once.
-    query.prepare(
-        QStringLiteral("UPDATE ITEMNOTE set kind = 'DELETED', ITEMBOX_ID = NULL where ITEMBOX_ID = ? "
-                       "AND kind = 'ENTRY' AND path = ?"));
-    query.addBindValue(rowid.toLongLong());
-    query.addBindValue(path);
-    query.exec(); // there may be no such table
-    query.prepare(QStringLiteral("DELETE FROM ITEMNOTE where ITEMBOX_ID = ?"));
-    query.addBindValue(rowid.toLongLong());
-    query.exec();
-
-    query.prepare(QStringLiteral("DELETE FROM ITEMBOX where path=?"));
-    query.addBindValue(path);
-    const bool done = query.exec();
-    changed();
+    const bool done = deleteItem(path);
     noteHeld(HeldKind::Delete, QString(), path);
     return done;
 }
 
+bool ItemDatabase::deleteItem(const QString &path)
+{
+    QSqlQuery item = run(QStringLiteral("SELECT rowid from ITEMBOX where path=?"), {path});
+    if (!item.isActive())
+        return false;
+    if (!item.next())
+        return true;
+    const QString rowid = item.value(0).toString();
+    run(QStringLiteral("DELETE FROM QUICK where exec = ?"), {rowid});
+    run(QStringLiteral("DELETE FROM TOP where ITEMBOX_ID = ?"), {rowid.toLongLong()});
+    // The item of a desktop entry that the user deletes stays deleted while the
+    // entry stays: discovery would bring it back at once.
+    run(QStringLiteral(
+            "UPDATE ITEMNOTE set kind = 'DELETED', ITEMBOX_ID = NULL where ITEMBOX_ID = ? AND kind = "
+            "'ENTRY' AND path = ?"),
+        {rowid.toLongLong(), path});
+    run(QStringLiteral("DELETE FROM ITEMNOTE where ITEMBOX_ID = ?"), {rowid.toLongLong()});
+    const bool done = run(QStringLiteral("DELETE FROM ITEMBOX where path=?"), {path}).isActive();
+    changed();
+    return done;
+}
+
+void ItemDatabase::ApplyChanges(const QList<APPBLOCK> &changes)
+{
+    for (const APPBLOCK &change : changes) {
+        QString path = change.path;
+        if (change.alias.isEmpty())
+            DeleteItem(path);
+        else
+            AddItem(path, change.alias, QStringLiteral("APP"), QString());
+    }
+}
+
 void ItemDatabase::GetAllItems(QList<APPBLOCK> &list)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT path,alias,info,rowid from ITEMBOX")))
-        return;
+    QSqlQuery query = run(QStringLiteral("SELECT path,alias,info,rowid from ITEMBOX"));
     while (query.next())
         list.append(recordOf(query, QString()));
 }
 
-bool ItemDatabase::writeNote(const QString &statement, const QVariantList &values)
+QSqlQuery ItemDatabase::run(const QString &statement, const QVariantList &values)
 {
     QSqlQuery query(db);
-    query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ITEMNOTE (ITEMBOX_ID INTEGER, kind VARCHAR(10), "
-                              "path VARCHAR(260), exec VARCHAR(500), name VARCHAR(260), "
-                              "PRIMARY KEY (kind, path))"));
+    query.setForwardOnly(true);
     query.prepare(statement);
     for (const QVariant &value : values)
         query.addBindValue(value);
-    return query.exec();
+    query.exec();
+    return query;
 }
 
-QHash<qint64, QStringList> ItemDatabase::readNotes(const QString &kind)
+QHash<qint64, ItemDatabase::Note> ItemDatabase::readNotes(const QString &kind)
 {
-    QHash<qint64, QStringList> notes;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(
-        QStringLiteral("SELECT n.ITEMBOX_ID, n.path, n.exec, n.name FROM ITEMNOTE n JOIN ITEMBOX i ON "
-                       "i.rowid = n.ITEMBOX_ID WHERE n.kind = ? AND i.path = n.path"));
-    query.addBindValue(kind);
-    if (query.exec()) {
-        while (query.next())
-            notes.insert(query.value(0).toLongLong(),
-                         {query.value(1).toString(), query.value(2).toString(), query.value(3).toString()});
-    }
+    QHash<qint64, Note> notes;
+    QSqlQuery query =
+        run(QStringLiteral("SELECT n.ITEMBOX_ID, n.path, n.exec, n.name FROM ITEMNOTE n JOIN "
+                           "ITEMBOX i ON i.rowid = n.ITEMBOX_ID WHERE n.kind = ? AND i.path = n.path"),
+            {kind});
+    while (query.next())
+        notes.insert(query.value(0).toLongLong(),
+                     {query.value(1).toString(), query.value(2).toString(), query.value(3).toString()});
     return notes;
 }
