@@ -23,6 +23,9 @@ constexpr const char *NoteTable =
 // How long a read or a write waits for another program that holds the file (ms).
 constexpr int BusyTimeout = 3000;
 
+// Copies the main database of `from` over that of `to` in one backup step;
+// SQLite's result code.
+int copy(sqlite3 *to, sqlite3 *from);
 // Copies the catalog in `file` into the main database of `into`, which it
 // replaces, and tells what it found; `error` gets SQLite's text. A program
 // that holds the file is waited for `waitMs` (the load at the start waits;

@@ -162,10 +162,7 @@ bool ItemDatabase::tryReload(bool ending)
         }
         if (read == CatalogFile::Read::Loaded) {
             // The file's catalog replaces the one in memory.
-            if (sqlite3_backup *backup = sqlite3_backup_init(sqliteHandle(db), "main", probe, "main")) {
-                sqlite3_backup_step(backup, -1);
-                loaded = sqlite3_backup_finish(backup) == SQLITE_OK;
-            }
+            loaded = CatalogFile::copy(sqliteHandle(db), probe) == SQLITE_OK;
         } else if (CatalogFile::setAside(file).isEmpty()) {
             keepFile = true;
         }
@@ -174,8 +171,10 @@ bool ItemDatabase::tryReload(bool ending)
     heldFile.clear();
     // What the user did in this run is done again on the file's catalog; a file
     // that went, or that held no catalog, gets the one in memory.
-    if (loaded)
-        replayHeldChanges();
+    if (loaded) {
+        for (const auto &redo : std::as_const(heldChanges))
+            redo();
+    }
     heldChanges.clear();
     saver.setTarget(sqliteHandle(db), keepFile ? QString() : file);
     changed();
@@ -187,54 +186,27 @@ bool ItemDatabase::tryReload(bool ending)
     return true;
 }
 
-void ItemDatabase::noteHeld(HeldKind kind, const QString &rowid, const QString &path, const QString &text)
+void ItemDatabase::noteHeld(const QString &rowid, const std::function<void(const QString &)> &redo)
 {
     if (heldFile.isEmpty())
         return;
-    HeldChange change{kind, {}, text};
-    change.item.path = path;
-    if (!rowid.isEmpty()) {
-        QSqlQuery query =
-            run(QStringLiteral("SELECT path, alias, info, type FROM ITEMBOX WHERE rowid = ?"), {rowid});
-        if (!query.next())
-            return;
-        change.item = {query.value(0).toString(),
-                       query.value(1).toString(),
-                       query.value(2).toString(),
-                       {},
-                       {},
-                       query.value(3).toString(),
-                       {}};
-    }
-    heldChanges.append(change);
-}
-
-void ItemDatabase::replayHeldChanges()
-{
-    const auto rowidOf = [this](const QString &path) {
-        QSqlQuery query = run(QStringLiteral("SELECT rowid FROM ITEMBOX WHERE path = ?"), {path});
-        return query.next() ? query.value(0).toString() : QString();
-    };
-    for (const HeldChange &change : std::as_const(heldChanges)) {
-        const APPBLOCK &item = change.item;
-        QString path = item.path;
-        if (change.kind == HeldKind::Delete) {
-            DeleteItem(path);
-            continue;
-        }
-        QString rowid = rowidOf(path);
-        // An item this run found (or the user added) that the file lacks comes along.
-        if (change.kind == HeldKind::Add || rowid.isEmpty()) {
-            AddItem(path, change.kind == HeldKind::Add ? change.text : item.alias, item.extra, item.info);
-            rowid = rowidOf(path);
-        }
-        if (change.kind == HeldKind::Quick)
-            AddQuick(rowid, change.text);
-        else if (change.kind == HeldKind::Top)
-            AddTop(rowid);
-        else if (change.kind == HeldKind::Alias)
-            UpdateAlias({item.path, change.text, {}, {}, rowid, {}, {}});
-    }
+    QSqlQuery query =
+        run(QStringLiteral("SELECT path, alias, info, type FROM ITEMBOX WHERE rowid = ?"), {rowid});
+    if (!query.next())
+        return;
+    const QStringList item = {query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                              query.value(3).toString()};
+    heldChanges.append([this, item, redo] {
+        QString path = item[0];
+        const auto rowidOf = [&] {
+            QSqlQuery found = run(QStringLiteral("SELECT rowid FROM ITEMBOX WHERE path = ?"), {path});
+            return found.next() ? found.value(0).toString() : QString();
+        };
+        // An item this run found that the file lacks comes along.
+        if (rowidOf().isEmpty())
+            AddItem(path, item[1], item[3], item[2]);
+        redo(rowidOf());
+    });
 }
 
 bool ItemDatabase::SaveNow()
@@ -265,17 +237,8 @@ bool ItemDatabase::CopyDatabase(QSqlDatabase &connection, const QString &file, b
     sqlite3 *disk = nullptr;
     int rc = sqlite3_open(fileName.constData(), &disk);
     if (rc == SQLITE_OK) {
-        // A load reads every page of the file once: a page cache on the file's side
-        // would only leave memory behind in the process after the file is closed.
-        // (A save keeps the default, which spares it journal syncs.)
-        if (!save)
-            sqlite3_exec(disk, "PRAGMA cache_size = 8", nullptr, nullptr, nullptr);
         sqlite3 *to = save ? disk : memory;
-        sqlite3 *from = save ? memory : disk;
-        if (sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main")) {
-            sqlite3_backup_step(backup, -1);
-            sqlite3_backup_finish(backup);
-        }
+        CatalogFile::copy(to, save ? memory : disk);
         rc = sqlite3_errcode(to);
     }
     sqlite3_close(disk);

@@ -77,11 +77,10 @@ private:
     // Tries to read the held file again; true when the catalog writes to it
     // again. While `ending`, the windows are not told.
     bool tryReload(bool ending);
-    void replayHeldChanges();
-    // Notes a change the user made while the file is held; `rowid` or the item's path.
-    enum class HeldKind { Quick, Top, Alias, Add, Delete };
-    void noteHeld(HeldKind kind, const QString &rowid, const QString &path = QString(),
-                  const QString &text = QString());
+    // Notes a change the user made to the item `rowid` while the file is held:
+    // `redo` does it again on the file's catalog, given the item's rowid there
+    // (the item is added there first when the file lacks it).
+    void noteHeld(const QString &rowid, const std::function<void(const QString &)> &redo);
     // Tells on the standard error output that the changes of this run did not
     // reach the file (the process is ending, no window can say it).
     static void reportUnsaved(const QString &file, const QString &error);
@@ -186,14 +185,8 @@ private:
     bool keepFile = false;
     // The data.db that could not be read yet, what the user did meanwhile, and
     // the timer that tries again.
-    struct HeldChange
-    {
-        HeldKind kind;
-        APPBLOCK item; // path, alias, info (and the type in `extra`)
-        QString text;
-    };
     QString heldFile;
     QString heldError;
-    QList<HeldChange> heldChanges;
+    QList<std::function<void()>> heldChanges;
     QTimer reloadTimer;
 };

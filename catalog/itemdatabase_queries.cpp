@@ -15,14 +15,37 @@ namespace {
 // A record from a "path,alias,info,rowid" row.
 APPBLOCK recordOf(const QSqlQuery &query, const QString &key)
 {
-    APPBLOCK record;
-    record.path = query.value(0).toString();
-    record.alias = query.value(1).toString();
-    record.info = query.value(2).toString();
-    record.key = key;
-    record.rowid = query.value(3).toString();
-    return record;
+    return {query.value(0).toString(),
+            query.value(1).toString(),
+            query.value(2).toString(),
+            key,
+            query.value(3).toString(),
+            {},
+            {}};
 }
+
+// Reads items by rowid, one statement prepared once.
+class ItemReader
+{
+public:
+    explicit ItemReader(const QSqlDatabase &db) : query(db)
+    {
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT path,alias,info,rowid from ITEMBOX where rowid = ?"));
+    }
+    // The item's record with this key; false when there is no such item.
+    bool read(const QVariant &rowid, const QString &key, APPBLOCK &record)
+    {
+        query.addBindValue(rowid);
+        if (!query.exec() || !query.next())
+            return false;
+        record = recordOf(query, key);
+        return true;
+    }
+
+private:
+    QSqlQuery query;
+};
 
 // Texts whose full-text match the rows in memory answer: spaced, one term per
 // character, each an ASCII letter or digit or a character of the basic plane
@@ -100,29 +123,20 @@ QString ItemDatabase::SpaceText(const QString &text)
 
 void ItemDatabase::SearchItems(const QString &text, QList<APPBLOCK> &list, int maxCount)
 {
-    QSqlQuery item(db);
-    item.setForwardOnly(true);
-    item.prepare(QStringLiteral("SELECT path,alias,info,rowid from ITEMBOX where rowid = ?"));
-    const auto readItem = [&item](const QVariant &rowid) {
-        item.addBindValue(rowid);
-        return item.exec() && item.next();
-    };
-
     // 1. Learned items: those launched with exactly this text, most often first.
+    ItemReader items(db);
+    APPBLOCK record;
     QSet<qint64> taken;
     int learned = 0;
-    QSqlQuery quick(db);
-    quick.setForwardOnly(true);
-    quick.prepare(QStringLiteral("SELECT id,key,exec,hot from QUICK where key = ? order by hot desc"));
-    quick.addBindValue(text);
-    quick.exec();
+    QSqlQuery quick =
+        run(QStringLiteral("SELECT id,key,exec,hot from QUICK where key = ? order by hot desc"), {text});
     while (quick.next()) {
-        if (!readItem(quick.value(2).toString()))
+        if (!items.read(quick.value(2).toString(), text, record))
             continue;
         if (learned >= maxCount)
             return;
-        list.append(recordOf(item, text));
-        taken.insert(item.value(3).toLongLong());
+        list.append(record);
+        taken.insert(record.rowid.toLongLong());
         ++learned;
     }
 
@@ -145,12 +159,12 @@ void ItemDatabase::SearchItems(const QString &text, QList<APPBLOCK> &list, int m
     });
     qsizetype at = learned;
     for (const qint64 rowid : std::as_const(prefixed)) {
-        if (readItem(rowid))
-            list.insert(at++, recordOf(item, text));
+        if (items.read(rowid, text, record))
+            list.insert(at++, record);
     }
     for (const qint64 rowid : std::as_const(others)) {
-        if (readItem(rowid))
-            list.append(recordOf(item, text));
+        if (items.read(rowid, text, record))
+            list.append(record);
     }
 
     // 3. The list is cut to maxCount.
@@ -173,13 +187,10 @@ void ItemDatabase::addAppsFoundByUse(const QString &text, QList<APPBLOCK> &list,
         const qint64 rowid = listedRows.value(file, -1);
         return rowid != -1 && !listed.contains(rowid);
     });
-    QSqlQuery item(db);
-    item.setForwardOnly(true);
-    item.prepare(QStringLiteral("SELECT path,alias,info,rowid from ITEMBOX where rowid = ?"));
+    ItemReader items(db);
+    APPBLOCK record;
     for (const AppFinder::Found &app : found) {
-        item.addBindValue(listedRows.value(app.desktopFile));
-        if (item.exec() && item.next()) {
-            APPBLOCK record = recordOf(item, text);
+        if (items.read(listedRows.value(app.desktopFile), text, record)) {
             record.extra = app.reason;
             list.append(record);
         }
@@ -269,22 +280,15 @@ void ItemDatabase::readSearchRows()
 bool ItemDatabase::GetTopItems(QList<APPBLOCK> &list)
 {
     list.clear();
-    QSqlQuery top(db);
-    top.setForwardOnly(true);
-    top.exec(QStringLiteral("SELECT ITEMBOX_ID from TOP order by topnum DESC"));
-    QSqlQuery item(db);
-    item.setForwardOnly(true);
-    item.prepare(QStringLiteral("SELECT path,alias,info,rowid from ITEMBOX where rowid = ?"));
-    while (top.next()) {
-        item.addBindValue(top.value(0).toLongLong());
-        if (item.exec() && item.next()) {
-            APPBLOCK record = recordOf(item, QString());
+    ItemReader items(db);
+    APPBLOCK record;
+    for (QSqlQuery top = run(QStringLiteral("SELECT ITEMBOX_ID from TOP order by topnum DESC"));
+         list.size() <= 3 && top.next();) {
+        if (items.read(top.value(0).toLongLong(), QString(), record)) {
             record.key = record.alias;
             record.icon = FileIcons::icon(QFileInfo(record.path));
             list.append(record);
         }
-        if (list.size() > 3)
-            break;
     }
     return true;
 }
@@ -299,7 +303,7 @@ bool ItemDatabase::AddQuick(const QString &rowid, const QString &text)
                           .isActive();
     if (done) {
         changed();
-        noteHeld(HeldKind::Quick, rowid, QString(), text);
+        noteHeld(rowid, [this, text](const QString &redone) { AddQuick(redone, text); });
     }
     return done;
 }
@@ -314,7 +318,7 @@ bool ItemDatabase::AddTop(const QString &rowid)
                           .isActive();
     if (done) {
         changed();
-        noteHeld(HeldKind::Top, rowid);
+        noteHeld(rowid, [this](const QString &redone) { AddTop(redone); });
     }
     return done;
 }
@@ -331,7 +335,9 @@ bool ItemDatabase::UpdateAlias(const APPBLOCK &item)
                        "FROM ITEMBOX WHERE rowid = ?"),
         {item.rowid});
     changed();
-    noteHeld(HeldKind::Alias, item.rowid, QString(), item.alias);
+    noteHeld(item.rowid, [this, alias = item.alias](const QString &redone) {
+        UpdateAlias({{}, alias, {}, {}, redone, {}, {}});
+    });
     return true;
 }
 
@@ -351,7 +357,10 @@ bool ItemDatabase::AddItem(QString &path, const QString &alias, const QString &t
     run(QStringLiteral("DELETE FROM ITEMNOTE WHERE kind = 'DELETED' AND path = ?"), {path});
     changed();
     if (!heldFile.isEmpty())
-        heldChanges.append({HeldKind::Add, {path, QString(), info, {}, {}, type, {}}, alias});
+        heldChanges.append([this, path, alias, type, info] {
+            QString again = path;
+            AddItem(again, alias, type, info);
+        });
     return true;
 }
 
@@ -378,7 +387,8 @@ bool ItemDatabase::storeFinding(const APPBLOCK &record, const QString &type, con
 bool ItemDatabase::DeleteItem(const QString &path)
 {
     const bool done = deleteItem(path);
-    noteHeld(HeldKind::Delete, QString(), path);
+    if (!heldFile.isEmpty())
+        heldChanges.append([this, path] { DeleteItem(path); });
     return done;
 }
 
