@@ -92,12 +92,15 @@ private:
         QString name; // an entry's name
     };
     // What one pass of discovery knows of the stored items: each path's rowid
-    // (-1: several rows hold it), the items whose alias the user gave, and
-    // whether the pass changed a row.
+    // (-1: several rows hold it), the items whose alias the user gave; with the
+    // installed applications, the desktop entry noted for each item and the
+    // entries listed now; and whether the pass changed a row.
     struct Pass
     {
         QHash<QString, qint64> rowOfPath;
         QHash<qint64, Note> userAliases;
+        QHash<qint64, Note> entries;
+        QSet<QString> listed;
         bool changedRows = false;
     };
     // Stores one finding, the one rule for AddItem and discovery alike: a new
@@ -116,9 +119,8 @@ private:
     // entries renamed by an upgrade keep their items, items of entries that
     // went are deleted, the ones the user deleted stay out.
     void storeApps(const QList<InstalledApps::App> &apps, const QList<APPBLOCK> &found);
-    void followRenamedEntries(const QList<InstalledApps::App> &apps, QHash<qint64, Note> &entries,
-                              Pass &pass);
-    void noteEntries(const QList<InstalledApps::App> &apps, const QHash<qint64, Note> &entries, Pass &pass);
+    void followRenamedEntries(const QList<InstalledApps::App> &apps, Pass &pass);
+    void noteEntries(const QList<InstalledApps::App> &apps, Pass &pass);
     // Brings the catalog up to date with the installed applications.
     void followInstalledApps();
     // DeleteItem without noting it for a held file (discovery's deletions).

@@ -134,35 +134,34 @@ void ItemDatabase::storeApps(const QList<InstalledApps::App> &apps, const QList<
 {
     appFinder.setApps(apps);
     Pass pass = readPass();
-    QHash<qint64, Note> entries = readNotes(QStringLiteral("ENTRY"));
+    pass.entries = readNotes(QStringLiteral("ENTRY"));
+    for (const InstalledApps::App &app : apps)
+        pass.listed.insert(app.desktopFile);
     // Desktop entries whose items the user deleted: left out while they stay.
     QSet<QString> deleted;
     for (QSqlQuery notes = run(QStringLiteral("SELECT path FROM ITEMNOTE WHERE kind = 'DELETED'"));
          notes.next();)
         deleted.insert(notes.value(0).toString());
-    QSet<QString> listed;
-    for (const InstalledApps::App &app : apps)
-        listed.insert(app.desktopFile);
     QList<APPBLOCK> records;
     for (const APPBLOCK &record : found) {
-        if (!deleted.contains(record.path) || !listed.contains(record.path))
+        if (!deleted.contains(record.path) || !pass.listed.contains(record.path))
             records.append(record);
     }
     db.transaction();
-    followRenamedEntries(apps, entries, pass);
+    followRenamedEntries(apps, pass);
     storeRecords(records, QStringLiteral("APP"), pass);
-    noteEntries(apps, entries, pass);
+    noteEntries(apps, pass);
     // Items whose desktop entry went, with their learning; nothing else. A
     // deleted entry that comes again comes back.
-    for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
-        if (!listed.contains(entry->path)) {
-            deleteItem(entry->path);
-            deleted.insert(entry->path);
+    for (const Note &entry : std::as_const(pass.entries)) {
+        if (!pass.listed.contains(entry.path)) {
+            deleteItem(entry.path);
+            deleted.insert(entry.path);
             pass.changedRows = true;
         }
     }
     for (const QString &path : std::as_const(deleted)) {
-        if (!listed.contains(path))
+        if (!pass.listed.contains(path))
             run(QStringLiteral("DELETE FROM ITEMNOTE WHERE kind = 'DELETED' AND path = ?"), {path});
     }
     db.commit();
@@ -172,21 +171,17 @@ void ItemDatabase::storeApps(const QList<InstalledApps::App> &apps, const QList<
     }
 }
 
-void ItemDatabase::followRenamedEntries(const QList<InstalledApps::App> &apps, QHash<qint64, Note> &entries,
-                                        Pass &pass)
+void ItemDatabase::followRenamedEntries(const QList<InstalledApps::App> &apps, Pass &pass)
 {
     // An entry that an upgrade renamed (a new file, the same command line and
     // name) takes over the item of the old one, which went: its rowid, learning,
     // launch count and alias.
-    QSet<QString> listed;
-    for (const InstalledApps::App &app : apps)
-        listed.insert(app.desktopFile);
     for (const InstalledApps::App &app : apps) {
         if (pass.rowOfPath.contains(app.desktopFile))
             continue;
-        for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        for (auto entry = pass.entries.begin(); entry != pass.entries.end(); ++entry) {
             Note &note = entry.value();
-            if (listed.contains(note.path) || note.exec != app.exec || note.name != app.name)
+            if (pass.listed.contains(note.path) || note.exec != app.exec || note.name != app.name)
                 continue;
             run(QStringLiteral("UPDATE ITEMBOX set path = ? where rowid = ?"),
                 {app.desktopFile, entry.key()});
@@ -201,13 +196,12 @@ void ItemDatabase::followRenamedEntries(const QList<InstalledApps::App> &apps, Q
     }
 }
 
-void ItemDatabase::noteEntries(const QList<InstalledApps::App> &apps, const QHash<qint64, Note> &entries,
-                               Pass &pass)
+void ItemDatabase::noteEntries(const QList<InstalledApps::App> &apps, Pass &pass)
 {
     // The desktop entry of each item, for the renames to come.
     for (const InstalledApps::App &app : apps) {
         const qint64 rowid = pass.rowOfPath.value(app.desktopFile, -1);
-        const Note note = entries.value(rowid);
+        const Note note = pass.entries.value(rowid);
         if (rowid != -1 && (note.path != app.desktopFile || note.exec != app.exec || note.name != app.name)) {
             run(QStringLiteral(
                     "INSERT OR REPLACE INTO ITEMNOTE (ITEMBOX_ID, kind, path, exec, name) VALUES (?, "
@@ -311,13 +305,12 @@ void ItemDatabase::ScanUninstall(QList<APPBLOCK> &list)
             if (name.contains(QLatin1String("DisplayName"))) {
                 record.alias = value;
             } else if (name.contains(QLatin1String("DisplayIcon"))) {
+                // An uninstaller's icon ends the look at this entry.
                 const QFileInfo icon(value);
-                if (icon.suffix() == QLatin1String("exe"))
-                    record.path = value;
-                else if (icon.fileName().contains(QLatin1String("uninst")))
+                if (icon.suffix() != QLatin1String("exe") &&
+                    icon.fileName().contains(QLatin1String("uninst")))
                     break;
-                else
-                    record.path = value;
+                record.path = value;
             } else if (name.contains(QLatin1String("DisplayVersion"))) {
                 record.info = value;
             }
