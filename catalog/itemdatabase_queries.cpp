@@ -228,15 +228,43 @@ void ItemDatabase::forEachMatch(const QString &text, const std::function<void(qi
     }
 }
 
+ItemDatabase::ItemTableStamp ItemDatabase::itemTableStamp()
+{
+    sqlite3 *handle = sqliteHandle(db);
+    if (handle != watched) {
+        // SQLite tells of each row that a statement writes, and of each commit.
+        watched = handle;
+        sqlite3_update_hook(handle, &ItemDatabase::noteRowWrite, this);
+        sqlite3_commit_hook(handle, &ItemDatabase::noteCommit, this);
+    }
+    // The data version moves with every transaction that writes the database: by
+    // one with each commit of this connection, and with a backup into it.
+    unsigned version = 0;
+    sqlite3_file_control(handle, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    QSqlQuery schema = run(QStringLiteral("PRAGMA schema_version"));
+    return {handle, itemRowWrites, qint64(version) - qint64(commits),
+            schema.next() ? schema.value(0).toInt() : -1};
+}
+
+void ItemDatabase::noteRowWrite(void *store, int, const char *, const char *table, long long)
+{
+    // Every write to the item table writes the full-text module's own tables.
+    if (qstrncmp(table, "ITEMBOX_", 8) == 0)
+        ++static_cast<ItemDatabase *>(store)->itemRowWrites;
+}
+
+int ItemDatabase::noteCommit(void *store)
+{
+    ++static_cast<ItemDatabase *>(store)->commits;
+    return 0;
+}
+
 void ItemDatabase::readSearchRows()
 {
-    // SQLite's data version of the database changes with every transaction that
-    // writes it, by any statement or a backup into it, and with nothing else.
-    unsigned version = 0;
-    sqlite3_file_control(sqliteHandle(db), "main", SQLITE_FCNTL_DATA_VERSION, &version);
-    if (version == searchRowsVersion && version != 0)
+    const ItemTableStamp stamp = itemTableStamp();
+    if (stamp == searchRowsStamp)
         return;
-    searchRowsVersion = version;
+    searchRowsStamp = stamp;
     searchRowsUsable = false;
     searchRows = {};
     searchAliases = searchFolded = QString();

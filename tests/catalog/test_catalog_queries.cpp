@@ -353,6 +353,19 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT key,exec,hot FROM QUICK ORDER BY id")),
                  QStringList({"k|" + keep + "|2", "g|" + keep + "|1"}));
         QCOMPARE(rows(QStringLiteral("SELECT ITEMBOX_ID,topnum FROM TOP")), QStringList{keep + "|3"});
+
+        // The application manager's changes, in order: an added item renamed, then
+        // deleted with the one kept; a backslashed path added as AddItem adds it.
+        const QString added = itemPath(QStringLiteral("added.exe"));
+        QString other = itemPath(QStringLiteral("other.exe")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        db->ApplyChanges({{added, QStringLiteral("Added"), {}, {}, {}, {}, {}},
+                          {added, QStringLiteral("Renamed"), {}, {}, {}, {}, {}},
+                          {other, QStringLiteral("Other"), {}, {}, {}, {}, {}},
+                          {itemPath(QStringLiteral("keep.exe")), QString(), {}, {}, {}, {}, {}}});
+        QCOMPARE(rows(QStringLiteral("SELECT alias,type FROM ITEMBOX ORDER BY rowid")),
+                 QStringList({"Renamed|APP", "Other|APP"}));
+        QVERIFY(!rowidOf(itemPath(QStringLiteral("other.exe"))).isEmpty());
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM QUICK")), QStringList{"0"});
     }
 
     void learningCountsPerTextAndItem()
