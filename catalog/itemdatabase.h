@@ -196,6 +196,7 @@ private:
     QString searchAliases;
     QString searchFolded;
     ItemTableStamp searchRowsStamp;
+    quint64 searchRowsListing = 0;
     // The connection whose hooks count row writes and commits, and the counts.
     void *watched = nullptr;
     quint64 itemRowWrites = 0;

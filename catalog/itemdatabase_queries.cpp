@@ -261,10 +261,12 @@ int ItemDatabase::noteCommit(void *store)
 
 void ItemDatabase::readSearchRows()
 {
+    // The rowids of the listed applications, read with the rows, follow the listing too.
     const ItemTableStamp stamp = itemTableStamp();
-    if (stamp == searchRowsStamp)
+    if (stamp == searchRowsStamp && appFinder.listing() == searchRowsListing)
         return;
     searchRowsStamp = stamp;
+    searchRowsListing = appFinder.listing();
     searchRowsUsable = false;
     searchRows = {};
     searchAliases = searchFolded = QString();

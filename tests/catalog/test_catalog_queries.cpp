@@ -524,6 +524,24 @@ private slots:
         }
         QCOMPARE(shown, found);
     }
+
+    // An item the manager added for a desktop entry before it was installed is
+    // found by use once the entry is listed, though its row stays as it was.
+    void applicationsFoundByUseFollowTheListing()
+    {
+        const QString entry = applicationsDir() + QStringLiteral("/sketch.desktop");
+        QString path = entry;
+        QVERIFY(db->AddItem(path, QStringLiteral("My Sketch"), QStringLiteral("APP"), QString()));
+        QCOMPARE(search(*db, QStringLiteral("drawing")), QStringList());
+        QCOMPARE(writeDesktopEntry(QStringLiteral("sketch.desktop"), QStringLiteral("Sketch"),
+                                   {"GenericName=Drawing Program"}),
+                 entry);
+        QVERIFY(waitUntilInstalled({entry}));
+        const QStringList before = snapshot();
+        db->ScanAll();
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(search(*db, QStringLiteral("drawing")), QStringList{"My Sketch"});
+    }
 };
 
 TOLVANE_TEST_MAIN(TestCatalogQueries)
