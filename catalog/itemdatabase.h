@@ -4,6 +4,7 @@
 #include "appfinder.h"
 #include "catalogsaver.h"
 #include "installedapps.h"
+#include "searchrows.h"
 
 #include <QHash>
 #include <QSet>
@@ -144,29 +145,6 @@ private:
     // Calls visit(rowid, alias) for each item, in rowid order, that the full-text
     // statement lists for the text and whose alias contains it in any case.
     void forEachMatch(const QString &text, const std::function<void(qint64, QStringView)> &visit);
-    // What SQLite tells of changes to the item table: the connection, the rows of
-    // the full-text module's tables that statements wrote, how far the database
-    // changed beyond the connection's commits (a backup into it), and the schema
-    // version (a table made or dropped). Equal stamps, an unchanged table.
-    struct ItemTableStamp
-    {
-        void *connection = nullptr;
-        quint64 rowWrites = 0;
-        qint64 foreignChanges = 0;
-        int schema = -1;
-        bool operator==(const ItemTableStamp &other) const
-        {
-            return connection == other.connection && rowWrites == other.rowWrites &&
-                   foreignChanges == other.foreignChanges && schema == other.schema;
-        }
-    };
-    ItemTableStamp itemTableStamp();
-    // SQLite's update and commit hooks (store: the ItemDatabase).
-    static void noteRowWrite(void *store, int, const char *, const char *table, long long);
-    static int noteCommit(void *store);
-    // Reads every item into the search rows unless the item table is as they
-    // were read; leaves them empty when they cannot stand for the statement.
-    void readSearchRows();
     // After the rules' own results, while the list has room: installed
     // applications found by what they are for, each with the text that matched
     // in `extra`.
@@ -180,32 +158,10 @@ private:
     std::unique_ptr<InstalledApps::Monitor> appsMonitor;
     QTimer appsSettle;
     bool scanning = false;
-    // The items as the full-text step sees them, in rowid order, read at the
-    // first search after the item table last changed (searchRowsStamp: the
-    // table's stamp they were read at): each one's rowid
-    // and where its alias ends in searchAliases, which holds the aliases one after
-    // the other (searchFolded: the same, case-folded), and the ASCII letters and
-    // digits of its folded alias (asciiBits).
-    struct SearchRow
-    {
-        qint64 rowid;
-        qsizetype end;
-        quint64 letters;
-    };
-    QList<SearchRow> searchRows;
-    QString searchAliases;
-    QString searchFolded;
-    ItemTableStamp searchRowsStamp;
-    quint64 searchRowsListing = 0;
-    // The connection whose hooks count row writes and commits, and the counts.
-    void *watched = nullptr;
-    quint64 itemRowWrites = 0;
-    quint64 commits = 0;
-    bool searchRowsUsable = false;
-    // The installed applications as last listed, and the rowid of each one's item,
-    // read with the search rows.
+    // The items as the full-text step sees them, kept in memory.
+    SearchRows searchRows;
+    // The installed applications as last listed.
     AppFinder appFinder;
-    QHash<QString, qint64> listedRows;
     // Set when a data.db that failed to load could not be moved aside: then it is
     // never written over.
     bool keepFile = false;

@@ -1,14 +1,11 @@
 #include "itemdatabase.h"
 
 #include "fileicons.h"
-#include "sqlitehandle.h"
 
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <utility>
 
 namespace {
 
@@ -46,63 +43,6 @@ public:
 private:
     QSqlQuery query;
 };
-
-// Texts whose full-text match the rows in memory answer: spaced, one term per
-// character, each an ASCII letter or digit or a character of the basic plane
-// beyond ASCII. Others (blanks, punctuation that the statement reads as
-// operators, a NUL, surrogates, very long texts) are left to the statement.
-bool plainTerms(const QString &text)
-{
-    if (text.isEmpty() || text.size() > 128)
-        return false;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80 ? !c.isLetterOrNumber() : c.isSurrogate())
-            return false;
-    }
-    return true;
-}
-
-// The statement's match for such a text: the item's index, the spaced alias,
-// holds a token for each character of the text. SQLite's tokenizer makes a token
-// of every character of the alias up to a NUL, where it stops, and folds only
-// ASCII letters.
-bool indexHolds(QStringView alias, QStringView text)
-{
-    if (const qsizetype nul = alias.indexOf(QChar(0)); nul >= 0)
-        alias.truncate(nul);
-    for (const QChar c : text) {
-        const bool asciiLetter = c.unicode() < 0x80 && c.isLetter();
-        if (!alias.contains(c) && !(asciiLetter && alias.contains(QChar(c.unicode() ^ 0x20))))
-            return false;
-    }
-    return true;
-}
-
-// Case-folded character by character, so that positions stay: for a text without
-// surrogates, "the folded alias contains the folded text" is Qt's case-insensitive
-// "contains".
-QString foldedChars(QStringView text)
-{
-    QString folded(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        folded[i] = text[i].toCaseFolded();
-    return folded;
-}
-
-// The ASCII letters and digits of a case-folded text, as bits: an alias can only
-// contain the text when it holds each of them, a test quicker than the search.
-quint64 asciiBits(QStringView folded)
-{
-    quint64 bits = 0;
-    for (const QChar c : folded) {
-        const char16_t u = c.unicode();
-        if (u >= '0' && u <= '9')
-            bits |= quint64(1) << (u - '0');
-        else if (u >= 'a' && u <= 'z')
-            bits |= quint64(1) << (u - 'a' + 10);
-    }
-    return bits;
-}
 
 } // namespace
 
@@ -178,19 +118,19 @@ void ItemDatabase::addAppsFoundByUse(const QString &text, QList<APPBLOCK> &list,
 {
     if (list.size() >= maxCount)
         return;
-    readSearchRows();
+    searchRows.refresh(db, appFinder);
     QSet<qint64> listed;
     for (const APPBLOCK &record : std::as_const(list))
         listed.insert(record.rowid.toLongLong());
     // Only applications that have an item: one the user deleted has none.
     const auto found = appFinder.find(text, maxCount - list.size(), [&](const QString &file) {
-        const qint64 rowid = listedRows.value(file, -1);
+        const qint64 rowid = searchRows.listedRow(file);
         return rowid != -1 && !listed.contains(rowid);
     });
     ItemReader items(db);
     APPBLOCK record;
     for (const AppFinder::Found &app : found) {
-        if (items.read(listedRows.value(app.desktopFile), text, record)) {
+        if (items.read(searchRows.listedRow(app.desktopFile), text, record)) {
             record.extra = app.reason;
             list.append(record);
         }
@@ -199,112 +139,18 @@ void ItemDatabase::addAppsFoundByUse(const QString &text, QList<APPBLOCK> &list,
 
 void ItemDatabase::forEachMatch(const QString &text, const std::function<void(qint64, QStringView)> &visit)
 {
-    readSearchRows();
-    if (searchRowsUsable && plainTerms(text)) {
-        const QString folded = foldedChars(text);
-        const quint64 wanted = asciiBits(folded);
-        qsizetype start = 0;
-        for (const SearchRow &row : std::as_const(searchRows)) {
-            const qsizetype from = std::exchange(start, row.end);
-            if ((row.letters & wanted) != wanted)
-                continue;
-            const QStringView alias = QStringView(searchAliases).sliced(from, row.end - from);
-            if (QStringView(searchFolded).sliced(from, row.end - from).contains(folded) &&
-                indexHolds(alias, text))
-                visit(row.rowid, alias);
-        }
+    searchRows.refresh(db, appFinder);
+    if (searchRows.answer(text)) {
+        searchRows.forEachMatch(text, visit);
         return;
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT rowid,alias from ITEMBOX WHERE ind MATCH ?"));
-    query.addBindValue(SpaceText(text));
-    if (!query.exec())
-        return;
+    QSqlQuery query =
+        run(QStringLiteral("SELECT rowid,alias from ITEMBOX WHERE ind MATCH ?"), {SpaceText(text)});
     while (query.next()) {
         const QString alias = query.value(1).toString();
         if (alias.contains(text, Qt::CaseInsensitive))
             visit(query.value(0).toLongLong(), alias);
     }
-}
-
-ItemDatabase::ItemTableStamp ItemDatabase::itemTableStamp()
-{
-    sqlite3 *handle = sqliteHandle(db);
-    if (handle != watched) {
-        // SQLite tells of each row that a statement writes, and of each commit.
-        watched = handle;
-        sqlite3_update_hook(handle, &ItemDatabase::noteRowWrite, this);
-        sqlite3_commit_hook(handle, &ItemDatabase::noteCommit, this);
-    }
-    // The data version moves with every transaction that writes the database: by
-    // one with each commit of this connection, and with a backup into it.
-    unsigned version = 0;
-    sqlite3_file_control(handle, "main", SQLITE_FCNTL_DATA_VERSION, &version);
-    QSqlQuery schema = run(QStringLiteral("PRAGMA schema_version"));
-    return {handle, itemRowWrites, qint64(version) - qint64(commits),
-            schema.next() ? schema.value(0).toInt() : -1};
-}
-
-void ItemDatabase::noteRowWrite(void *store, int, const char *, const char *table, long long)
-{
-    // Every write to the item table writes the full-text module's own tables.
-    if (qstrncmp(table, "ITEMBOX_", 8) == 0)
-        ++static_cast<ItemDatabase *>(store)->itemRowWrites;
-}
-
-int ItemDatabase::noteCommit(void *store)
-{
-    ++static_cast<ItemDatabase *>(store)->commits;
-    return 0;
-}
-
-void ItemDatabase::readSearchRows()
-{
-    // The rowids of the listed applications, read with the rows, follow the listing too.
-    const ItemTableStamp stamp = itemTableStamp();
-    if (stamp == searchRowsStamp && appFinder.listing() == searchRowsListing)
-        return;
-    searchRowsStamp = stamp;
-    searchRowsListing = appFinder.listing();
-    searchRowsUsable = false;
-    searchRows = {};
-    searchAliases = searchFolded = QString();
-    listedRows.clear();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT rowid,alias,ind,path from ITEMBOX ORDER BY rowid")))
-        return;
-    QList<SearchRow> rows;
-    QString aliases;
-    bool usable = true;
-    while (query.next()) {
-        if (const QString path = query.value(3).toString(); appFinder.lists(path))
-            listedRows.insert(path, query.value(0).toLongLong());
-        if (!usable)
-            continue;
-        const QString alias = query.value(1).toString();
-        // The rule in memory holds for index texts that are the spaced alias, as this
-        // store writes them, and for aliases that reach SQLite unchanged (it joins
-        // half a surrogate pair with the next character). A catalog with other rows
-        // (written by something else) is left to the statement.
-        usable = query.value(2).toString() == SpaceText(alias) && alias.isValidUtf16();
-        aliases += alias;
-        rows.append({query.value(0).toLongLong(), aliases.size(), 0});
-    }
-    if (!usable)
-        return;
-    rows.squeeze();
-    aliases.squeeze();
-    searchFolded = foldedChars(aliases);
-    qsizetype start = 0;
-    for (SearchRow &row : rows) {
-        const qsizetype from = std::exchange(start, row.end);
-        row.letters = asciiBits(QStringView(searchFolded).sliced(from, row.end - from));
-    }
-    searchRows = rows;
-    searchAliases = aliases;
-    searchRowsUsable = true;
 }
 
 bool ItemDatabase::GetTopItems(QList<APPBLOCK> &list)
