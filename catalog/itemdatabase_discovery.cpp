@@ -120,13 +120,17 @@ void ItemDatabase::storeRecords(const QList<APPBLOCK> &list, const QString &type
                                : run(QStringLiteral("SELECT rowid from ITEMBOX WHERE path=?"), {path}).next();
         const qint64 rowid = valid ? pass.rowOfPath.value(path, -1) : -1;
         const QVariant where = !known ? QVariant() : rowid == -1 ? QVariant(path) : QVariant(rowid);
-        if (storeFinding(record, type, where, pass.userAliases.contains(rowid), pass.changedRows) && !known) {
-            // Under the path as stored, for the records after it.
-            const qint64 inserted = sqlite3_last_insert_rowid(sqliteHandle(db));
-            QSqlQuery stored = run(QStringLiteral("SELECT path FROM ITEMBOX WHERE rowid = ?"), {inserted});
-            if (stored.next() && !stored.isNull(0))
-                pass.rowOfPath.insert(stored.value(0).toString(), inserted);
-        }
+        if (!storeFinding(record, type, where, pass.userAliases.contains(rowid), pass.changedRows) || known)
+            continue;
+        // Under the path as stored, for the records after it (SQLite changes a
+        // path that is not valid UTF-16).
+        const qint64 inserted = sqlite3_last_insert_rowid(sqliteHandle(db));
+        if (valid)
+            pass.rowOfPath.insert(path, inserted);
+        else if (QSqlQuery stored =
+                     run(QStringLiteral("SELECT path FROM ITEMBOX WHERE rowid = ?"), {inserted});
+                 stored.next())
+            pass.rowOfPath.insert(stored.value(0).toString(), inserted);
     }
 }
 
