@@ -276,6 +276,7 @@ bool ItemDatabase::deleteItem(const QString &path)
     if (!item.next())
         return true;
     const QString rowid = item.value(0).toString();
+    item.finish();
     run(QStringLiteral("DELETE FROM QUICK where exec = ?"), {rowid});
     run(QStringLiteral("DELETE FROM TOP where ITEMBOX_ID = ?"), {rowid.toLongLong()});
     // The item of a desktop entry that the user deletes stays deleted while the
