@@ -180,6 +180,13 @@ private slots:
         QTest::newRow("fresh") << QStringList{} << QStringList{} << "Ctrl+Alt+Q"
                                << "<Control><Alt>q"
                                << "";
+        // Keys by their X keysym names.
+        QTest::newRow("space") << QStringList{} << QStringList{} << "Ctrl+Alt+Space"
+                               << "<Control><Alt>space"
+                               << "";
+        QTest::newRow("a named key") << QStringList{} << QStringList{} << "Ctrl+Alt+Home"
+                                     << "<Control><Alt>Home"
+                                     << "";
         QTest::newRow("beside another program's")
             << QStringList{other} << QStringList{other, terminal} << "Ctrl+Alt+Q"
             << "<Control><Alt>q"
