@@ -19,7 +19,8 @@ QString writeFile(const QString &name, const QByteArray &contents)
 
 QByteArray entry(const QByteArray &iconLine, const QByteArray &more = QByteArray())
 {
-    return TestFiles::desktopEntryText(QStringLiteral("Test"), {QStringLiteral("Exec=true"), iconLine}) + more;
+    return TestFiles::desktopEntryText(QStringLiteral("Test"), {QStringLiteral("Exec=true"), iconLine}) +
+           more;
 }
 
 QColor providerColour(const QString &path)
@@ -194,10 +195,7 @@ private slots:
         // The same size, a later time.
         const QDateTime written = QFileInfo(path).lastModified();
         writeFile(QStringLiteral("changing.desktop"), entry("Icon=text-x-gen"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite) &&
-                file.setFileTime(written.addSecs(2), QFileDevice::FileModificationTime));
-        file.close();
+        QVERIFY(TestFiles::setModified(path, written.addSecs(2)));
         QCOMPARE(iconColour(path), providerColour(path));
         QVERIFY(QFile::remove(path));
         QCOMPARE(iconColour(path), providerColour(path));

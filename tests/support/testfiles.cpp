@@ -19,6 +19,12 @@ QString createFile(const QString &path, const QByteArray &contents, QFile::Permi
     return info.absoluteFilePath();
 }
 
+bool setModified(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
 QString applicationsDir()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -30,7 +36,8 @@ QString applicationsDir()
 QByteArray desktopEntryText(const QString &name, const QStringList &lines)
 {
     const QStringList all =
-        QStringList{QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"), "Name=" + name} + lines;
+        QStringList{QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"), "Name=" + name} +
+        lines;
     return (all.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,8 @@ namespace TestFiles {
 // when it cannot be written.
 QString createFile(const QString &path, const QByteArray &contents = "x",
                    QFile::Permissions permissions = QFile::Permissions());
+// Sets the file's modified time; false when it cannot.
+bool setModified(const QString &path, const QDateTime &time);
 
 // $XDG_DATA_HOME/applications (created).
 QString applicationsDir();

@@ -3,6 +3,7 @@
 
 #include "fakeportal.h"
 #include "globalshortcut.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include <QCoreApplication>
@@ -312,9 +313,7 @@ private slots:
         QVERIFY(QFile::exists(folder + QStringLiteral("/user")));
         // The settings written so far stay readable where the service keeps them open.
         QVERIFY(QDir().rename(folder, folder + QStringLiteral(".moved")));
-        QFile blocker(folder);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QVERIFY(!TestFiles::createFile(folder, QByteArray()).isEmpty());
 
         GlobalShortcut shortcut(nullptr, GlobalShortcut::Mechanism::DesktopShortcut);
         QSignalSpy changed(&shortcut, &GlobalShortcut::statusChanged);

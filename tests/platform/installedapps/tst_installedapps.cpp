@@ -98,10 +98,7 @@ private slots:
         // The same size, a later time.
         const QDateTime written = QFileInfo(path).lastModified();
         write(QStringLiteral("changing.desktop"), entry("Exec=second-program --flog %f"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite) &&
-                file.setFileTime(written.addSecs(2), QFileDevice::FileModificationTime));
-        file.close();
+        QVERIFY(TestFiles::setModified(path, written.addSecs(2)));
         QCOMPARE(InstalledApps::shownPath(path), QStringLiteral("second-program --flog"));
         QVERIFY(QFile::remove(path));
         QCOMPARE(InstalledApps::shownPath(path), path);
