@@ -1,25 +1,16 @@
-// GLib first: its headers use "signals", which Qt defines as a keyword.
-#include <glib.h>
-
 #include "autostart.h"
+#include "desktopentry_p.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <memory>
-
-// The XDG autostart entry, read and written with GLib's key-file functions: they
-// escape every value (a newline in a path becomes "\n"), so no path can add a
-// line to the entry. The Exec value quotes the program path as the desktop entry
-// format requires, so paths with blanks, quotes or backslashes round-trip.
+// The XDG autostart entry, read and written as a desktop entry: every value is
+// escaped (a newline in a path becomes "\n"), so no path can add a line to the
+// entry, and an entry rewritten keeps its comments, translations, other keys and
+// groups. The Exec value quotes the program path as the desktop entry format
+// requires, so paths with blanks, quotes or backslashes round-trip.
 
 namespace {
-
-constexpr const char *group = "Desktop Entry";
-
-using KeyFile = std::unique_ptr<GKeyFile, decltype(&g_key_file_free)>;
 
 QString entryPath()
 {
@@ -27,70 +18,18 @@ QString entryPath()
            QStringLiteral("/autostart/tolvane.desktop");
 }
 
-// Quotes one Exec argument: inside double quotes, `"`, `` ` ``, `$` and `\` take a
-// backslash, and "%" becomes "%%". GLib adds the string-value escapes.
-QString quoteExecArgument(const QString &argument)
+// The program path as the Exec value's only argument: always quoted, "%" as "%%".
+QString execOf(const QString &programPath)
 {
-    QString quoted;
-    for (QChar c : argument) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QString argument = DesktopEntry::quoteExecArgument(programPath, true);
+    return argument.replace(QLatin1Char('%'), QStringLiteral("%%"));
 }
 
-// The reverse of quoteExecArgument for the first argument of an Exec value.
-QString firstExecArgument(QString value)
+// The reverse of execOf for the first argument of an Exec value.
+QString programOf(const QString &exec)
 {
-    value.replace(QStringLiteral("%%"), QStringLiteral("%"));
-    const QString trimmed = value.trimmed();
-    if (!trimmed.startsWith(QLatin1Char('"')))
-        return trimmed.section(QLatin1Char(' '), 0, 0);
-    QString argument;
-    for (int i = 1; i < trimmed.size(); ++i) {
-        const QChar c = trimmed[i];
-        if (c == QLatin1Char('\\') && i + 1 < trimmed.size()) {
-            argument += trimmed[++i];
-        } else if (c == QLatin1Char('"')) {
-            break;
-        } else {
-            argument += c;
-        }
-    }
-    return argument;
-}
-
-// The entry as it is on disk, comments and translations kept; empty when it is
-// missing or no key file.
-KeyFile load()
-{
-    KeyFile keyFile(g_key_file_new(), &g_key_file_free);
-    g_key_file_load_from_file(keyFile.get(), QFile::encodeName(entryPath()).constData(),
-                              GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
-                              nullptr);
-    return keyFile;
-}
-
-QString stringValue(GKeyFile *keyFile, const char *key)
-{
-    gchar *value = g_key_file_get_string(keyFile, group, key, nullptr);
-    const QString text = QString::fromUtf8(value);
-    g_free(value);
-    return text;
-}
-
-// Replaces the file in one step (GLib writes a temporary file and renames it).
-bool save(GKeyFile *keyFile)
-{
-    QDir().mkpath(QFileInfo(entryPath()).absolutePath());
-    return g_key_file_save_to_file(keyFile, QFile::encodeName(entryPath()).constData(), nullptr);
-}
-
-void setString(GKeyFile *keyFile, const char *key, const QString &value)
-{
-    g_key_file_set_string(keyFile, group, key, value.toUtf8().constData());
+    return DesktopEntry::splitExec(exec).arguments.value(0).replace(QStringLiteral("%%"),
+                                                                    QStringLiteral("%"));
 }
 
 } // namespace
@@ -106,31 +45,32 @@ QVariant value()
 {
     if (!exists())
         return {};
-    const KeyFile keyFile = load();
-    if (g_key_file_get_boolean(keyFile.get(), group, "Hidden", nullptr))
+    DesktopEntry entry;
+    entry.load(entryPath());
+    if (entry.boolean("Hidden"))
         return QString();
-    return firstExecArgument(stringValue(keyFile.get(), "Exec"));
+    return programOf(entry.string("Exec"));
 }
 
 void setValue(const QString &programPath)
 {
+    DesktopEntry entry;
     if (programPath.isEmpty()) {
         // Disabled: the entry stays, with every other key, and gets Hidden=true.
         if (exists()) {
-            const KeyFile keyFile = load();
-            g_key_file_set_boolean(keyFile.get(), group, "Hidden", true);
-            save(keyFile.get());
+            entry.load(entryPath(), DesktopEntry::Keep::CommentsAndTranslations);
+            entry.setBoolean("Hidden", true);
+            entry.save(entryPath());
         }
         return;
     }
-    const KeyFile keyFile(g_key_file_new(), &g_key_file_free);
-    setString(keyFile.get(), "Type", QStringLiteral("Application"));
-    setString(keyFile.get(), "Name", QStringLiteral("Tolvane"));
-    setString(keyFile.get(), "Comment", QStringLiteral("Keyboard launcher"));
-    setString(keyFile.get(), "Exec", quoteExecArgument(programPath));
-    g_key_file_set_boolean(keyFile.get(), group, "Terminal", false);
-    g_key_file_set_boolean(keyFile.get(), group, "X-GNOME-Autostart-enabled", true);
-    save(keyFile.get());
+    entry.setString("Type", QStringLiteral("Application"));
+    entry.setString("Name", QStringLiteral("Tolvane"));
+    entry.setString("Comment", QStringLiteral("Keyboard launcher"));
+    entry.setString("Exec", execOf(programPath));
+    entry.setBoolean("Terminal", false);
+    entry.setBoolean("X-GNOME-Autostart-enabled", true);
+    entry.save(entryPath());
 }
 
 } // namespace AutoStart

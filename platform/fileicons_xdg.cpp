@@ -1,14 +1,11 @@
-// GLib first: its headers clash with Qt's "signals" keyword.
-#include <glib.h>
-
+#include "desktopentry_p.h"
 #include "fileicons.h"
+#include "filestampcache_p.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QHash>
 #include <QImageReader>
 #include <QStandardPaths>
 
@@ -72,17 +69,9 @@ bool drawable(const QIcon &icon)
 // entry names none that exists and can be drawn.
 QIcon desktopEntryIcon(const QString &file)
 {
-    GKeyFile *keyFile = g_key_file_new();
-    QString iconKey;
-    const QByteArray native = QFile::encodeName(file);
-    if (g_key_file_load_from_file(keyFile, native.constData(), G_KEY_FILE_NONE, nullptr)) {
-        // The locale-independent value; the icon is not translated in practice.
-        if (gchar *value = g_key_file_get_string(keyFile, "Desktop Entry", "Icon", nullptr)) {
-            iconKey = QString::fromUtf8(value).trimmed();
-            g_free(value);
-        }
-    }
-    g_key_file_free(keyFile);
+    DesktopEntry entry;
+    // The locale-independent value; the icon is not translated in practice.
+    const QString iconKey = entry.load(file) ? entry.string("Icon") : QString();
     if (iconKey.isEmpty())
         return QIcon();
 
@@ -105,46 +94,35 @@ QIcon desktopEntryIcon(const QString &file)
     return drawable(icon) ? icon : QIcon();
 }
 
-// Icons are asked for on every paint of a result row. The icon of a file is
-// looked up again only when the file, or the icon theme, changed since; the
-// icon itself keeps its rendered pictures, so a repaint renders nothing.
-struct CachedIcon
+const QFileIconProvider &provider()
 {
-    QDateTime modified;
-    qint64 size = -1;
-    bool exists = false;
-    QString theme;
+    static const QFileIconProvider provider;
+    return provider;
+}
+
+QIcon iconOf(const QFileInfo &info)
+{
+    completeIconLookup();
     QIcon icon;
-};
+    if (info.suffix() == QLatin1String("desktop") && info.isFile())
+        icon = desktopEntryIcon(info.absoluteFilePath());
+    return icon.isNull() ? provider().icon(info) : icon;
+}
+
+QString themeName()
+{
+    return QIcon::themeName();
+}
 
 } // namespace
 
 QIcon FileIcons::icon(const QFileInfo &info)
 {
-    static const QFileIconProvider provider;
-    const QString path = info.absoluteFilePath();
     if (info.filePath().isEmpty())
-        return provider.icon(info);
-
-    static QHash<QString, CachedIcon> cache;
-    const bool exists = info.exists();
-    const QDateTime modified = info.lastModified();
-    const qint64 size = info.size();
-    const QString theme = QIcon::themeName();
-    const auto found = cache.constFind(path);
-    if (found != cache.constEnd() && found->exists == exists && found->modified == modified &&
-        found->size == size && found->theme == theme)
-        return found->icon;
-
-    completeIconLookup();
-    QIcon result;
-    if (info.suffix() == QLatin1String("desktop") && info.isFile())
-        result = desktopEntryIcon(path);
-    if (result.isNull())
-        result = provider.icon(info);
-    if (cache.size() >= 1024)
-        cache.clear();
-    // The theme as it is now: the lookup above may have named it.
-    cache.insert(path, {modified, size, exists, QIcon::themeName(), result});
-    return result;
+        return provider().icon(info);
+    // Icons are asked for on every paint of a result row. The icon of a file is
+    // looked up again only when the file, or the icon theme, changed since; the
+    // icon itself keeps its rendered pictures, so a repaint renders nothing.
+    static FileStampCache<QIcon> cache(themeName);
+    return cache.value(info, iconOf);
 }

@@ -83,18 +83,11 @@ void setStrv(GSettings *settings, const char *key, const QStringList &values)
 // The X keysym name of a key, as GNOME's accelerators spell it.
 QString keysymName(int key)
 {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return QString(QChar(key - Qt::Key_A + 'a'));
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return QString(QChar(key));
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
-        return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+    const QString common = ShortcutBackends::commonKeysymName(key);
+    if (!common.isEmpty())
+        return common;
     static const QHash<int, QString> names{
-        {Qt::Key_Space, QStringLiteral("space")},
-        {Qt::Key_Return, QStringLiteral("Return")},
         {Qt::Key_Enter, QStringLiteral("KP_Enter")},
-        {Qt::Key_Escape, QStringLiteral("Escape")},
-        {Qt::Key_Tab, QStringLiteral("Tab")},
         {Qt::Key_Backspace, QStringLiteral("BackSpace")},
         {Qt::Key_Insert, QStringLiteral("Insert")},
         {Qt::Key_Delete, QStringLiteral("Delete")},
@@ -106,10 +99,6 @@ QString keysymName(int key)
         {Qt::Key_Right, QStringLiteral("Right")},
         {Qt::Key_Up, QStringLiteral("Up")},
         {Qt::Key_Down, QStringLiteral("Down")},
-        {Qt::Key_Comma, QStringLiteral("comma")},
-        {Qt::Key_Period, QStringLiteral("period")},
-        {Qt::Key_Slash, QStringLiteral("slash")},
-        {Qt::Key_Minus, QStringLiteral("minus")},
         {Qt::Key_Equal, QStringLiteral("equal")},
         {Qt::Key_Semicolon, QStringLiteral("semicolon")},
         {Qt::Key_Apostrophe, QStringLiteral("apostrophe")},

@@ -46,5 +46,9 @@ ShortcutBackend *createPortal(QObject *parent);
 ShortcutBackend *createDesktopShortcut(QObject *parent);
 // Whether this is a GNOME session with GNOME's keyboard settings installed.
 bool isGnomeSession();
+// The X keysym name of the keys that GNOME's accelerators and the portal's
+// triggers spell alike: letters, digits, F1 to F35, space, Return, Escape, Tab,
+// comma, period, slash and minus. Empty for any other key.
+QString commonKeysymName(int key);
 
 } // namespace ShortcutBackends

@@ -75,35 +75,12 @@ Q_DECLARE_METATYPE(PortalShortcut)
 
 namespace {
 
-// The key's name in the freedesktop shortcuts format: modifiers, then the keysym.
+// The key's name in the freedesktop shortcuts format: its keysym name, or Qt's
+// name for the keys without a common one (stored by the desktop: never changed).
 QString keyName(int key)
 {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return QString(QChar(key - Qt::Key_A + 'a'));
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return QString(QChar(key));
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
-        return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
-    switch (key) {
-    case Qt::Key_Space:
-        return QStringLiteral("space");
-    case Qt::Key_Return:
-        return QStringLiteral("Return");
-    case Qt::Key_Escape:
-        return QStringLiteral("Escape");
-    case Qt::Key_Tab:
-        return QStringLiteral("Tab");
-    case Qt::Key_Comma:
-        return QStringLiteral("comma");
-    case Qt::Key_Period:
-        return QStringLiteral("period");
-    case Qt::Key_Slash:
-        return QStringLiteral("slash");
-    case Qt::Key_Minus:
-        return QStringLiteral("minus");
-    default:
-        return QKeySequence(key).toString(QKeySequence::PortableText);
-    }
+    const QString name = ShortcutBackends::commonKeysymName(key);
+    return name.isEmpty() ? QKeySequence(key).toString(QKeySequence::PortableText) : name;
 }
 
 QString preferredTrigger(const QKeySequence &shortcut)

@@ -23,6 +23,36 @@ GlobalShortcut::Mechanism ShortcutBackends::automatic()
     return GlobalShortcut::Mechanism::None;
 }
 
+QString ShortcutBackends::commonKeysymName(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QString(QChar(key - Qt::Key_A + 'a'));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return QString(QChar(key));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+    switch (key) {
+    case Qt::Key_Space:
+        return QStringLiteral("space");
+    case Qt::Key_Return:
+        return QStringLiteral("Return");
+    case Qt::Key_Escape:
+        return QStringLiteral("Escape");
+    case Qt::Key_Tab:
+        return QStringLiteral("Tab");
+    case Qt::Key_Comma:
+        return QStringLiteral("comma");
+    case Qt::Key_Period:
+        return QStringLiteral("period");
+    case Qt::Key_Slash:
+        return QStringLiteral("slash");
+    case Qt::Key_Minus:
+        return QStringLiteral("minus");
+    default:
+        return QString();
+    }
+}
+
 ShortcutBackend *ShortcutBackends::create(GlobalShortcut::Mechanism mechanism, QObject *parent)
 {
     switch (mechanism) {

@@ -2,12 +2,12 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include "desktopentry_p.h"
+#include "filestampcache_p.h"
 #include "installedapps.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -93,29 +93,28 @@ void describe(App &app, GDesktopAppInfo *entry)
 // NotShowIn and TryExec are its).
 std::optional<App> appOf(const QByteArray &contents, const QString &path)
 {
-    GKeyFile *keyFile = g_key_file_new();
+    DesktopEntry keys;
+    if (!keys.loadData(contents))
+        return std::nullopt;
+    GDesktopAppInfo *entry = g_desktop_app_info_new_from_keyfile(keys.keyFile());
+    if (!entry)
+        return std::nullopt;
+    GAppInfo *info = G_APP_INFO(entry);
     std::optional<App> app;
-    if (g_key_file_load_from_data(keyFile, contents.constData(), gsize(contents.size()), G_KEY_FILE_NONE,
-                                  nullptr)) {
-        if (GDesktopAppInfo *entry = g_desktop_app_info_new_from_keyfile(keyFile)) {
-            GAppInfo *info = G_APP_INFO(entry);
-            // An entry without a command line cannot start unless D-Bus starts it.
-            const char *commandLine = g_app_info_get_commandline(info);
-            if (!g_desktop_app_info_get_is_hidden(entry) && g_app_info_should_show(info) &&
-                (commandLine || g_desktop_app_info_get_boolean(entry, "DBusActivatable"))) {
-                const char *name = g_app_info_get_name(info);
-                app = App{path,
-                          QString::fromUtf8(name ? name : ""),
-                          QString::fromUtf8(commandLine ? commandLine : ""),
-                          {},
-                          {},
-                          {}};
-                describe(*app, entry);
-            }
-            g_object_unref(entry);
-        }
+    // An entry without a command line cannot start unless D-Bus starts it.
+    const char *commandLine = g_app_info_get_commandline(info);
+    if (!g_desktop_app_info_get_is_hidden(entry) && g_app_info_should_show(info) &&
+        (commandLine || g_desktop_app_info_get_boolean(entry, "DBusActivatable"))) {
+        const char *name = g_app_info_get_name(info);
+        app = App{path,
+                  QString::fromUtf8(name ? name : ""),
+                  QString::fromUtf8(commandLine ? commandLine : ""),
+                  {},
+                  {},
+                  {}};
+        describe(*app, entry);
     }
-    g_key_file_free(keyFile);
+    g_object_unref(entry);
     return app;
 }
 
@@ -165,122 +164,39 @@ void onChanged(GAppInfoMonitor *, gpointer monitor)
     emit static_cast<Monitor *>(monitor)->changed();
 }
 
-// The arguments of an Exec value (its key-file escapes already undone), by the
-// desktop entry rules: blanks separate arguments, and a double-quoted argument
-// may hold blanks, with a backslash before ", `, $ or \ inside the quotes.
-// Nothing when a quote is left open.
-std::optional<QStringList> splitExec(const QString &exec)
-{
-    QStringList args;
-    QString current;
-    bool inArgument = false;
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (inQuotes) {
-            if (c == QLatin1Char('\\') && i + 1 < exec.size())
-                current += exec.at(++i);
-            else if (c == QLatin1Char('"'))
-                inQuotes = false;
-            else
-                current += c;
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
-            if (inArgument)
-                args.append(current);
-            current.clear();
-            inArgument = false;
-        } else {
-            inArgument = true;
-            if (c == QLatin1Char('"'))
-                inQuotes = true;
-            else
-                current += c;
-        }
-    }
-    if (inQuotes)
-        return std::nullopt;
-    if (inArgument)
-        args.append(current);
-    return args;
-}
-
-// One argument without its field codes (%f, %U, %i...: what a launch fills in);
-// "%%" is a percent sign.
-QString withoutFieldCodes(const QString &argument)
-{
-    QString out;
-    for (qsizetype i = 0; i < argument.size(); ++i) {
-        if (argument.at(i) == QLatin1Char('%') && i + 1 < argument.size()) {
-            if (argument.at(++i) == QLatin1Char('%'))
-                out += QLatin1Char('%');
-            continue;
-        }
-        out += argument.at(i);
-    }
-    return out;
-}
-
-// An argument as a command line writes it: in double quotes when it holds a
-// blank or a character a shell would read.
-QString quoted(const QString &argument)
-{
-    static const QString special = QStringLiteral(" \t\n\"'\\<>~|&;$*?#()`");
-    bool plain = !argument.isEmpty();
-    for (const QChar c : argument)
-        plain = plain && !special.contains(c);
-    if (plain)
-        return argument;
-    QString out = QStringLiteral("\"");
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out + QLatin1Char('"');
-}
-
-// The program and arguments of an Exec value, without field codes.
+// The program and arguments of an Exec value, without field codes, as a command
+// line writes them.
 QString commandOf(const QString &exec)
 {
-    const std::optional<QStringList> split = splitExec(exec);
+    const DesktopEntry::ExecArguments split = DesktopEntry::splitExec(exec);
     // Broken quoting: the words of the line as they stand.
-    const QStringList arguments = split ? *split : exec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList arguments =
+        split.closed ? split.arguments : exec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QStringList shown;
     for (const QString &argument : arguments) {
-        const QString rest = withoutFieldCodes(argument);
+        const QString rest = DesktopEntry::withoutFieldCodes(argument);
         // An argument that was only field codes stands for nothing.
         if (rest.isEmpty() && !argument.isEmpty())
             continue;
-        shown.append(split ? quoted(rest) : rest);
+        shown.append(split.closed ? DesktopEntry::quoteExecArgument(rest) : rest);
     }
     return shown.join(QLatin1Char(' '));
 }
 
 // What a desktop entry starts, or an empty text when it cannot be read or
 // starts nothing that can be named.
-QString startedBy(const QString &file)
+QString startedBy(const QFileInfo &file)
 {
-    GKeyFile *keyFile = g_key_file_new();
-    QString shown;
-    if (g_key_file_load_from_file(keyFile, QFile::encodeName(file).constData(), G_KEY_FILE_NONE, nullptr)) {
-        if (gchar *exec = g_key_file_get_string(keyFile, "Desktop Entry", "Exec", nullptr)) {
-            shown = commandOf(QString::fromUtf8(exec).trimmed());
-            g_free(exec);
-        } else if (g_key_file_get_boolean(keyFile, "Desktop Entry", "DBusActivatable", nullptr)) {
-            // Its application id names the entry's file.
-            shown = QFileInfo(file).completeBaseName();
-        }
-    }
-    g_key_file_free(keyFile);
-    return shown;
+    DesktopEntry entry;
+    if (!entry.load(file.filePath()))
+        return QString();
+    if (entry.hasKey("Exec"))
+        return commandOf(entry.string("Exec"));
+    // Its application id names the entry's file.
+    if (entry.boolean("DBusActivatable"))
+        return file.completeBaseName();
+    return QString();
 }
-
-struct ShownEntry
-{
-    QDateTime modified;
-    qint64 size = -1;
-    QString shown;
-};
 
 } // namespace
 
@@ -290,16 +206,8 @@ QString shownPath(const QString &path)
     if (info.suffix() != QLatin1String("desktop") || !info.isFile())
         return path;
     // Rows are painted often; an entry is read again only when it changed.
-    static QHash<QString, ShownEntry> cache;
-    const QDateTime modified = info.lastModified();
-    const qint64 size = info.size();
-    const auto found = cache.constFind(path);
-    if (found != cache.constEnd() && found->modified == modified && found->size == size)
-        return found->shown.isEmpty() ? path : found->shown;
-    const QString shown = startedBy(path);
-    if (cache.size() >= 1024)
-        cache.clear();
-    cache.insert(path, {modified, size, shown});
+    static FileStampCache<QString> cache;
+    const QString shown = cache.value(info, startedBy);
     return shown.isEmpty() ? path : shown;
 }
 

@@ -1,10 +1,9 @@
 // GLib first: its headers clash with Qt's "signals" keyword.
 #include <gio/gio.h>
 
+#include "desktopentry_p.h"
 #include "motionpreference.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -37,22 +36,11 @@ bool kdeAnimationsEnabled()
     const QStringList files =
         QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, QStringLiteral("kdeglobals"));
     for (const QString &file : files) {
-        GKeyFile *keys = g_key_file_new();
-        bool decided = false;
-        bool enabled = true;
-        if (g_key_file_load_from_file(keys, QFile::encodeName(file).constData(), G_KEY_FILE_NONE, nullptr) &&
-            g_key_file_has_key(keys, "KDE", "AnimationDurationFactor", nullptr)) {
-            GError *error = nullptr;
-            const double factor = g_key_file_get_double(keys, "KDE", "AnimationDurationFactor", &error);
-            if (!error) {
-                decided = true;
-                enabled = factor > 0.0;
-            }
-            g_clear_error(&error);
-        }
-        g_key_file_free(keys);
-        if (decided)
-            return enabled;
+        DesktopEntry keys;
+        if (!keys.load(file))
+            continue;
+        if (const std::optional<double> factor = keys.number("AnimationDurationFactor", "KDE"))
+            return *factor > 0.0;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "searchlineedit.h"
 #include "testmain.h"
 #include "tooltipcolours.h"
+#include "x11windows.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -30,28 +30,8 @@ using namespace MainWindow;
 // refused and takes no key from anyone; a key another program holds is named in
 // the hotkey line, not in green, and in a tray balloon, never in a box at start;
 // in the settings a refused key gets a box and the previous hotkey stays.
-// Counts the presses of one mouse button that reach a window.
-class PressCounter : public QObject
-{
-public:
-    PressCounter(QWidget *window, Qt::MouseButton button) : button(button)
-    {
-        window->installEventFilter(this);
-    }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent *>(event)->button() == button)
-            ++count;
-        return false;
-    }
-
-private:
-    Qt::MouseButton button;
-};
+using X11Windows::xdotool;
+using X11Windows::xdotoolAt;
 
 class TestHotkeyRules : public QObject
 {
@@ -81,8 +61,6 @@ class TestHotkeyRules : public QObject
         return QSettings(configFile(), QSettings::IniFormat).value(QStringLiteral("hotkey")).toString();
     }
 
-    static void xdotool(const QStringList &args) { QProcess::execute(QStringLiteral("xdotool"), args); }
-
     static bool inForce(const Dialog &w) { return hotkeyLine(w)->text().contains(QLatin1String("#32EC81")); }
 
     // The texts of the tray balloons on screen.
@@ -96,13 +74,6 @@ class TestHotkeyRules : public QObject
                 text += label->text() + QLatin1Char('\n');
         }
         return text;
-    }
-
-    static void xdotoolAt(const QPoint &global, const QStringList &then = {})
-    {
-        xdotool(QStringList{QStringLiteral("mousemove"), QString::number(global.x()),
-                            QString::number(global.y())} +
-                then);
     }
 
     // The tool tip on screen, if one is.
@@ -299,9 +270,9 @@ private slots:
         w->move(click - background);
         QTRY_COMPARE(w->mapToGlobal(background), click);
         // The press alone opens nothing (the window has seen it); the release opens the menu.
-        PressCounter presses(w.get(), Qt::RightButton);
+        MouseButtonCounter presses(w.get(), QEvent::MouseButtonPress, Qt::RightButton);
         xdotoolAt(click, {QStringLiteral("mousedown"), QStringLiteral("3")});
-        QTRY_COMPARE(presses.count, 1);
+        QTRY_COMPARE(presses.count(), 1);
         QVERIFY(!menu(*w)->isVisible());
         xdotool({QStringLiteral("mouseup"), QStringLiteral("3")});
         QTRY_VERIFY(menu(*w)->isVisible());

@@ -83,16 +83,6 @@ std::unique_ptr<ItemDatabase> openFreshCatalog()
     return db;
 }
 
-QString createFile(const QString &path, const QByteArray &contents)
-{
-    const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
-    QFile file(info.absoluteFilePath());
-    if (file.open(QIODevice::WriteOnly))
-        file.write(contents);
-    return info.absoluteFilePath();
-}
-
 QString itemPath(const QString &fileName)
 {
     return TestSandbox::path(QStringLiteral("items/") + fileName);
@@ -168,30 +158,6 @@ QStringList snapshot()
     return rows(QStringLiteral("SELECT rowid,path,alias,type,info,ind FROM ITEMBOX ORDER BY rowid")) +
            rows(QStringLiteral("SELECT id,key,exec,hot FROM QUICK ORDER BY id")) +
            rows(QStringLiteral("SELECT id,ITEMBOX_ID,topnum FROM TOP ORDER BY id"));
-}
-
-QString applicationsDir()
-{
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                        QStringLiteral("/applications");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-QString writeRawDesktopEntry(const QString &fileName, const QByteArray &contents, const QString &folder)
-{
-    const QString dir = folder.isEmpty() ? applicationsDir() : folder;
-    return createFile(dir + QLatin1Char('/') + fileName, contents);
-}
-
-QString writeDesktopEntry(const QString &fileName, const QString &name, const QStringList &extraLines,
-                          const QString &folder, const QString &exec)
-{
-    QStringList lines = {QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"),
-                         QStringLiteral("Name=") + name, QStringLiteral("Exec=") + exec};
-    lines += extraLines;
-    return writeRawDesktopEntry(fileName, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(),
-                                folder);
 }
 
 bool waitUntilInstalled(const QStringList &files)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "itemdatabase.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QString>
@@ -27,8 +28,12 @@ void openFresh(ItemDatabase &db);
 // The same on a new store. Destroy it (which writes data.db) before making another.
 std::unique_ptr<ItemDatabase> openFreshCatalog();
 
-// Creates a small file (and its folders) at `path`; returns the absolute path.
-QString createFile(const QString &path, const QByteArray &contents = "x");
+// Files and desktop entries in the sandbox (see testfiles.h).
+using TestFiles::applicationsDir;
+using TestFiles::createFile;
+using TestFiles::writeDesktopEntry;
+using TestFiles::writeRawDesktopEntry;
+
 // A path inside the sandbox's "items" folder, e.g. itemPath("Paint.exe").
 QString itemPath(const QString &fileName);
 
@@ -53,17 +58,6 @@ QStringList rows(const QString &sql);
 // Every ITEMBOX row (rowid|path|alias|type|info|ind), QUICK row and TOP row:
 // compare two snapshots to show the catalog did not change.
 QStringList snapshot();
-
-// $XDG_DATA_HOME/applications (created).
-QString applicationsDir();
-// Writes an application desktop entry `fileName` into `folder` (default:
-// applicationsDir()) with Name=name, Exec=exec and the extra lines; returns its path.
-QString writeDesktopEntry(const QString &fileName, const QString &name,
-                          const QStringList &extraLines = QStringList(), const QString &folder = QString(),
-                          const QString &exec = QStringLiteral("true"));
-// Writes a desktop entry file with exactly these contents; returns its path.
-QString writeRawDesktopEntry(const QString &fileName, const QByteArray &contents,
-                             const QString &folder = QString());
 
 // Registry fixtures (through RegistryKey, so in TOLVANE_REGISTRY_DIR).
 // Sets the values of the key at the full path (e.g. "HKEY_LOCAL_MACHINE\\SOFTWARE\\...").

@@ -1,4 +1,5 @@
 #include "fileicons.h"
+#include "testfiles.h"
 #include "testicontheme.h"
 #include "testmain.h"
 
@@ -13,18 +14,13 @@ namespace {
 
 QString writeFile(const QString &name, const QByteArray &contents)
 {
-    const QString path = TestSandbox::path(QStringLiteral("files/") + name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    file.write(contents);
-    return path;
+    return TestFiles::createFile(TestSandbox::path(QStringLiteral("files/") + name), contents);
 }
 
 QByteArray entry(const QByteArray &iconLine, const QByteArray &more = QByteArray())
 {
-    return "[Desktop Entry]\nType=Application\nName=Test\nExec=true\n" + iconLine + "\n" + more;
+    return TestFiles::desktopEntryText(QStringLiteral("Test"), {QStringLiteral("Exec=true"), iconLine}) +
+           more;
 }
 
 QColor providerColour(const QString &path)
@@ -196,6 +192,11 @@ private slots:
         QCOMPARE(iconColour(path), Magenta);
         writeFile(QStringLiteral("changing.desktop"), entry("Icon=text-plain"));
         QCOMPARE(iconColour(path), QColor(220, 0, 0));
+        // The same size, a later time.
+        const QDateTime written = QFileInfo(path).lastModified();
+        writeFile(QStringLiteral("changing.desktop"), entry("Icon=text-x-gen"));
+        QVERIFY(TestFiles::setModified(path, written.addSecs(2)));
+        QCOMPARE(iconColour(path), providerColour(path));
         QVERIFY(QFile::remove(path));
         QCOMPARE(iconColour(path), providerColour(path));
         writeFile(QStringLiteral("changing.desktop"), entry("Icon=tolvane-test-app"));

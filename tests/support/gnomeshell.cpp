@@ -1,4 +1,5 @@
 #include "gnomeshell.h"
+#include "testfiles.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -69,13 +70,9 @@ QProcessEnvironment GnomeShell::sessionEnvironment()
 
 QStringList GnomeShell::writeMarkerApp(const QString &dir)
 {
-    QDir().mkpath(dir);
     const QString script = dir + QStringLiteral("/marker.py");
-    QFile file(script);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
     const QByteArray folder = QFile::encodeName(dir);
-    file.write("import time\nimport gi\ngi.require_version('Gtk', '4.0')\nfrom gi.repository import Gtk\n"
+    const QByteArray program = ("import time\nimport gi\ngi.require_version('Gtk', '4.0')\nfrom gi.repository import Gtk\n"
                "app = Gtk.Application(application_id='org.example.TolvaneMarker')\n"
                "def focused(w, _):\n"
                "    if w.is_active():\n"
@@ -95,15 +92,14 @@ QStringList GnomeShell::writeMarkerApp(const QString &dir)
                "        log.write('activate\\n')\n"
                "    w.present()\n"
                "app.connect('activate', activate)\napp.run(None)\n");
-    file.close();
     const QString apps =
         sessionEnvironment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/applications");
-    QDir().mkpath(apps);
-    QFile entry(apps + QStringLiteral("/org.example.TolvaneMarker.desktop"));
-    if (!entry.open(QIODevice::WriteOnly))
+    if (TestFiles::createFile(script, program).isEmpty() ||
+        TestFiles::writeDesktopEntry(QStringLiteral("org.example.TolvaneMarker.desktop"),
+                                     QStringLiteral("Marker Pad"), {QStringLiteral("StartupNotify=true")}, apps,
+                                     QStringLiteral("/usr/bin/python3 ") + script)
+            .isEmpty())
         return {};
-    entry.write("[Desktop Entry]\nType=Application\nName=Marker Pad\nExec=/usr/bin/python3 " +
-                QFile::encodeName(script) + "\nStartupNotify=true\n");
     return {QStringLiteral("/usr/bin/python3"), script};
 }
 

@@ -2,6 +2,7 @@
 #include "qaddapp.h"
 #include "qappshow.h"
 #include "qmodapp.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include "fileicons.h"
@@ -149,12 +150,7 @@ bool showActive(QWidget *w)
 
 QString makeFile(const QString &relative)
 {
-    const QString path = TestSandbox::path(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write("#!/bin/sh\n");
-    return path;
+    return TestFiles::createFile(TestSandbox::path(relative), "#!/bin/sh\n");
 }
 
 } // namespace

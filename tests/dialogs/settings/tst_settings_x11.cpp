@@ -4,13 +4,12 @@
 #include "qhotkeyedit.h"
 #include "qsettingdlg.h"
 #include "testmain.h"
+#include "x11windows.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QMouseEvent>
-#include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <QtTest>
@@ -19,33 +18,8 @@
 
 namespace {
 
-void xdotool(const QStringList &arguments)
-{
-    QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
-
-// Counts the releases of one mouse button on a widget.
-class ReleaseCounter : public QObject
-{
-public:
-    ReleaseCounter(QWidget *widget, Qt::MouseButton button) : button(button)
-    {
-        widget->installEventFilter(this);
-    }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(event)->button() == button)
-            ++count;
-        return false;
-    }
-
-private:
-    Qt::MouseButton button;
-};
+using X11Windows::xdotool;
+using X11Windows::xdotoolAt;
 
 QString storedHotkey()
 {
@@ -88,11 +62,10 @@ private slots:
         QTRY_COMPARE(field->text(), QStringLiteral("CTRL+ALT+Q"));
 
         QGuiApplication::clipboard()->setText(QStringLiteral("garbage"), QClipboard::Selection);
-        ReleaseCounter middle(field, Qt::MiddleButton);
+        MouseButtonCounter middle(field, QEvent::MouseButtonRelease, Qt::MiddleButton);
         const QPoint at = field->mapToGlobal(QPoint(20, field->height() / 2));
-        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                 QStringLiteral("click"), QStringLiteral("2")});
-        QTRY_COMPARE_WITH_TIMEOUT(middle.count, 1, 10000);
+        xdotoolAt(at, {QStringLiteral("click"), QStringLiteral("2")});
+        QTRY_COMPARE_WITH_TIMEOUT(middle.count(), 1, 10000);
         QCOMPARE(field->text(), QStringLiteral("CTRL+ALT+Q"));
 
         // Return, with the focus on another control, confirms: the captured key is stored.
@@ -106,7 +79,7 @@ private slots:
     void focusedHotkeyFieldShowsItAndEscapeCancels()
     {
         // The pointer off the dialog: the field's frame has that colour under the mouse too.
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        xdotoolAt(QPoint(0, 0));
         field->setText(QStringLiteral("ALT+Z"));
         auto other = dlg->findChild<QWidget *>(QStringLiteral("chkBigIcon"));
         other->setFocus();

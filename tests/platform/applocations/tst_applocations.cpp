@@ -1,4 +1,5 @@
 #include "applocations.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include <QCoreApplication>
@@ -120,10 +121,8 @@ private slots:
                                                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
         // A config folder below a plain file cannot be made, whoever asks.
         const QByteArray home = qgetenv("XDG_CONFIG_HOME");
-        const QString blocker = TestSandbox::path(QStringLiteral("not-a-folder"));
-        QFile file(blocker);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const QString blocker = TestFiles::createFile(TestSandbox::path(QStringLiteral("not-a-folder")), {});
+        QVERIFY(!blocker.isEmpty());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker + QStringLiteral("/config")));
         const QString config = AppLocations::configFile();
         qputenv("XDG_CONFIG_HOME", home);

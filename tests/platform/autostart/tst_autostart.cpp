@@ -1,4 +1,5 @@
 #include "autostart.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include <QFile>
@@ -20,6 +21,13 @@ class TestAutoStart : public QObject
     {
         QFile file(entry());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    static QByteArrayList nonBlankLines(const QByteArray &text)
+    {
+        QByteArrayList lines = text.split('\n');
+        lines.removeAll(QByteArray());
+        return lines;
     }
 
 private slots:
@@ -95,26 +103,50 @@ private slots:
         QVERIFY(!AutoStart::exists());
     }
 
-    void entryWrittenByHandIsRead()
+    // An entry on disk (written by hand or by another program) is read, and
+    // disabling it rewrites it as it was, Hidden=true added to its main group:
+    // comments, translations, escapes, other keys and groups stay, in their order.
+    void entryOnDiskIsReadAndRewrittenAsItWas_data()
     {
-        QFile file(entry());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(
-            "# comment\n[Desktop Entry]\nName=Tolvane\nExec=/usr/bin/tolvane --flag\n\n[Desktop Action x]\n"
-            "Exec=/other\n");
-        file.close();
-        QCOMPARE(AutoStart::value().toString(), QStringLiteral("/usr/bin/tolvane"));
+        QTest::addColumn<QByteArray>("onDisk");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QByteArray>("disabled");
+        QTest::newRow("comment and another group")
+            << QByteArray("# comment\n[Desktop Entry]\nName=Tolvane\nExec=/usr/bin/tolvane --flag\n\n"
+                          "[Desktop Action x]\nExec=/other\n")
+            << QStringLiteral("/usr/bin/tolvane")
+            << QByteArray("# comment\n[Desktop Entry]\nName=Tolvane\nExec=/usr/bin/tolvane --flag\n"
+                          "Hidden=true\n\n[Desktop Action x]\nExec=/other\n");
+        const QByteArray escaped = R"([Desktop Entry]
+Type=Application
+Name=Tolvane
+Name[de]=Tolvane-Starter
+Comment=first\nsecond\ttab\\back\sslash
+Exec="/opt/my apps/tol\\\\vane 100%%" --hidden %U
+X-List=a\;b;c;
+)";
+        QTest::newRow("escapes and translations")
+            << escaped << QStringLiteral("/opt/my apps/tol\\vane 100%") << escaped + "Hidden=true\n";
+        QTest::newRow("shown before")
+            << QByteArray("[Desktop Entry]\nHidden=false\n"
+                          "Exec=\"/usr/bin/tolvane\"\nX-GNOME-Autostart-enabled=true\n")
+            << QStringLiteral("/usr/bin/tolvane")
+            << QByteArray("[Desktop Entry]\nHidden=true\n"
+                          "Exec=\"/usr/bin/tolvane\"\nX-GNOME-Autostart-enabled=true\n");
+    }
+
+    void entryOnDiskIsReadAndRewrittenAsItWas()
+    {
+        QFETCH(QByteArray, onDisk);
+        QFETCH(QString, program);
+        QFETCH(QByteArray, disabled);
+        QVERIFY(!TestFiles::createFile(entry(), onDisk).isEmpty());
+        QCOMPARE(AutoStart::value().toString(), program);
         AutoStart::setValue(QString());
-        const QString text = readEntry();
-        // Hidden goes into the main group, the rest of the file stays.
-        const int group =
-            text.indexOf(QLatin1String("[Desktop Entry]\nName=Tolvane\nExec=/usr/bin/tolvane --flag\n"));
-        const int hidden = text.indexOf(QLatin1String("\nHidden=true\n"));
-        const int action = text.indexOf(QLatin1String("[Desktop Action x]\nExec=/other"));
-        QVERIFY2(text.startsWith(QLatin1String("# comment\n")) && group > 0 && group < hidden &&
-                     hidden < action,
-                 qPrintable(text));
+        // Line by line; GLib's writer may add blank lines between the groups.
+        QCOMPARE(nonBlankLines(readEntry().toUtf8()), nonBlankLines(disabled));
         QCOMPARE(AutoStart::value().toString(), QString());
+        QVERIFY(AutoStart::value().isValid());
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "fakeportal.h"
 #include "globalshortcut.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include <QCoreApplication>
@@ -180,6 +181,13 @@ private slots:
         QTest::newRow("fresh") << QStringList{} << QStringList{} << "Ctrl+Alt+Q"
                                << "<Control><Alt>q"
                                << "";
+        // Keys by their X keysym names.
+        QTest::newRow("space") << QStringList{} << QStringList{} << "Ctrl+Alt+Space"
+                               << "<Control><Alt>space"
+                               << "";
+        QTest::newRow("a named key") << QStringList{} << QStringList{} << "Ctrl+Alt+Home"
+                                     << "<Control><Alt>Home"
+                                     << "";
         QTest::newRow("beside another program's")
             << QStringList{other} << QStringList{other, terminal} << "Ctrl+Alt+Q"
             << "<Control><Alt>q"
@@ -305,9 +313,7 @@ private slots:
         QVERIFY(QFile::exists(folder + QStringLiteral("/user")));
         // The settings written so far stay readable where the service keeps them open.
         QVERIFY(QDir().rename(folder, folder + QStringLiteral(".moved")));
-        QFile blocker(folder);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QVERIFY(!TestFiles::createFile(folder, QByteArray()).isEmpty());
 
         GlobalShortcut shortcut(nullptr, GlobalShortcut::Mechanism::DesktopShortcut);
         QSignalSpy changed(&shortcut, &GlobalShortcut::statusChanged);

@@ -1,8 +1,11 @@
 #include "installedapps.h"
+#include "testfiles.h"
 #include "testmain.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 // What rows show for an item's path: for a desktop entry, the program and
@@ -13,18 +16,12 @@ class TestInstalledApps : public QObject
 
     static QString write(const QString &name, const QByteArray &contents)
     {
-        const QString path = TestSandbox::path(QStringLiteral("entries/") + name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QString();
-        file.write(contents);
-        return path;
+        return TestFiles::createFile(TestSandbox::path(QStringLiteral("entries/") + name), contents);
     }
 
-    static QByteArray entry(const QByteArray &lines)
+    static QByteArray entry(const QByteArray &line)
     {
-        return "[Desktop Entry]\nType=Application\nName=Some App\n" + lines + "\n";
+        return TestFiles::desktopEntryText(QStringLiteral("Some App"), {QString::fromUtf8(line)});
     }
 
 private slots:
@@ -51,6 +48,10 @@ private slots:
             << QByteArray("Exec=env LANG=C xterm -e top") << QStringLiteral("env LANG=C xterm -e top");
         QTest::newRow("a quote left open")
             << QByteArray("Exec=\"/opt/broken app %U") << QStringLiteral("\"/opt/broken app");
+        QTest::newRow("a tab between arguments, an empty argument")
+            << QByteArray("Exec=app\\t\"\" --x") << QStringLiteral("app \"\" --x");
+        QTest::newRow("reserved characters quoted; single quotes do not quote")
+            << QByteArray("Exec=app \"a;b\" 'c' ~/x") << QStringLiteral("app \"a;b\" \"'c'\" \"~/x\"");
         QTest::newRow("D-Bus activated, no Exec") << QByteArray("DBusActivatable=true") << QString();
     }
 
@@ -94,6 +95,11 @@ private slots:
         QCOMPARE(InstalledApps::shownPath(path), QStringLiteral("first"));
         write(QStringLiteral("changing.desktop"), entry("Exec=second-program --flag %f"));
         QCOMPARE(InstalledApps::shownPath(path), QStringLiteral("second-program --flag"));
+        // The same size, a later time.
+        const QDateTime written = QFileInfo(path).lastModified();
+        write(QStringLiteral("changing.desktop"), entry("Exec=second-program --flog %f"));
+        QVERIFY(TestFiles::setModified(path, written.addSecs(2)));
+        QCOMPARE(InstalledApps::shownPath(path), QStringLiteral("second-program --flog"));
         QVERIFY(QFile::remove(path));
         QCOMPARE(InstalledApps::shownPath(path), path);
     }

@@ -1,8 +1,8 @@
 #include "association.h"
 #include "launcher.h"
+#include "testfiles.h"
 #include "testmain.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -24,18 +24,10 @@ class TestLauncher : public QObject
 
     static QString write(const QString &name, const QByteArray &contents, bool executable)
     {
-        const QString path = item(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QString();
-        file.write(contents);
-        file.close();
         QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner;
         if (executable)
             mode |= QFile::ExeOwner;
-        file.setPermissions(mode);
-        return path;
+        return TestFiles::createFile(item(name), contents, mode);
     }
 
     // A script that adds a line to "<its path>.ran" when it runs.
@@ -139,13 +131,10 @@ private slots:
         QFETCH(uint, owner);
         QFETCH(bool, starts);
         const QString target = program(QStringLiteral("entry-prog-") + QTest::currentDataTag());
-        const QString entry = folder + QStringLiteral("/tolvane-test-app.desktop");
-        QDir().mkpath(folder);
-        QFile file(entry);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[Desktop Entry]\nType=Application\nName=App\nExec=\"" + QFile::encodeName(target) +
-                   "\" %U\n");
-        file.close();
+        const QString entry =
+            TestFiles::writeDesktopEntry(QStringLiteral("tolvane-test-app.desktop"), QStringLiteral("App"),
+                                         {}, folder, QLatin1Char('"') + target + QStringLiteral("\" %U"));
+        QVERIFY(!entry.isEmpty());
         QCOMPARE(::chmod(QFile::encodeName(entry).constData(), mode_t(mode)), 0);
         QCOMPARE(::chown(QFile::encodeName(entry).constData(), owner, gid_t(-1)), 0);
 

@@ -199,6 +199,42 @@ private slots:
             !portal.calls.mid(beforeBare).join(QLatin1Char('\n')).contains(QStringLiteral("CreateSession")));
     }
 
+    // The trigger a key is asked for, and the session token made of it, stay the
+    // same from version to version: the desktop keeps the key under that token.
+    void eachKeyKeepsItsTriggerAndToken_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("asked");
+        const auto row = [](const char *name, const char *keys, const char *token, const char *trigger) {
+            QTest::newRow(name) << QString::fromLatin1(keys)
+                                << QStringLiteral("CreateSession tolvane_org_example_Tolvane_%1 %2")
+                                       .arg(QLatin1String(token), QLatin1String(trigger));
+        };
+        row("digit", "Ctrl+Shift+7", "CTRL_SHIFT_7", "CTRL+SHIFT+7");
+        row("function key", "Meta+F12", "LOGO_F12", "LOGO+F12");
+        row("space", "Alt+Space", "ALT_space", "ALT+space");
+        row("return", "Ctrl+Alt+Return", "CTRL_ALT_Return", "CTRL+ALT+Return");
+        row("slash", "Ctrl+Alt+/", "CTRL_ALT_slash", "CTRL+ALT+slash");
+        row("home", "Ctrl+Alt+Home", "CTRL_ALT_Home", "CTRL+ALT+Home");
+        row("page up", "Ctrl+Alt+PgUp", "CTRL_ALT_PgUp", "CTRL+ALT+PgUp");
+        row("backspace", "Ctrl+Alt+Backspace", "CTRL_ALT_Backspace", "CTRL+ALT+Backspace");
+        row("keypad enter", "Ctrl+Alt+Enter", "CTRL_ALT_Enter", "CTRL+ALT+Enter");
+        row("grave", "Ctrl+Alt+`", "CTRL_ALT__", "CTRL+ALT+`");
+    }
+
+    void eachKeyKeepsItsTriggerAndToken()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, asked);
+        FakePortal portal(bus->address());
+        portal.kind = FakePortal::Kind::Plasma527;
+        GlobalShortcut shortcut(nullptr, GlobalShortcut::Mechanism::Portal);
+        QVERIFY(shortcut.setShortcut(QKeySequence(keys, QKeySequence::PortableText)));
+        const auto sessions = [&portal] { return portal.calls.filter(QStringLiteral("CreateSession")); };
+        QTRY_VERIFY_WITH_TIMEOUT(!sessions().isEmpty(), 10000);
+        QCOMPARE(sessions(), QStringList{asked});
+    }
+
     // A new key the desktop refuses leaves the old one in force; the settings
     // going back to it ask the session that holds it, not a new one.
     void aRefusedNewKeyKeepsTheOld()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "x11windows.h"
+
 #include <QProcess>
 #include <QRect>
 #include <QSize>
@@ -52,21 +54,3 @@ private:
     QProcess *m_process = nullptr;
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
 };
-
-// Windows of the X server, through xdotool.
-namespace X11Windows {
-
-// Visible top-level windows titled exactly "Tolvane" of the process.
-QStringList visibleMainWindows(qint64 pid);
-// All windows titled exactly "Tolvane" of the process, mapped or not.
-QStringList mainWindows(qint64 pid);
-// The window that has the keyboard focus.
-QString focusedWindow();
-// Runs xdotool with the arguments; returns its standard output.
-QString xdotool(const QStringList &arguments);
-// A window's position and size on the screen.
-QRect geometry(const QString &window);
-// The visible window of the process with exactly this size, if any.
-QString windowOfSize(qint64 pid, const QSize &size);
-
-} // namespace X11Windows
