@@ -251,7 +251,7 @@ void SearchLineEdit::setCompleter(const QString &text, bool bComp)
     // rows change.
     if (!popupList->isVisible())
         fadeIn(popupList, 0.1, 1000);
-    popupList->show();
+    PopupWindows::show(popupList);
     currentRow = 0;
     PlaceEditButton();
     popupList->setCurrentIndex(model->index(0, 0));
@@ -301,7 +301,7 @@ void SearchLineEdit::PlaceEditButton()
     const QPoint origin = popupOrigin();
     PopupWindows::attach(editButton, this);
     PopupWindows::move(editButton, QPoint(origin.x() + width(), origin.y() + 2 + currentRow * rowHeight()));
-    editButton->show();
+    PopupWindows::show(editButton);
 }
 
 void SearchLineEdit::HidePopup()
