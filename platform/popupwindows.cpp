@@ -166,8 +166,10 @@ void show(QWidget *popup)
     if (!popup || popup->isVisible())
         return;
     popup->show();
+    // Shown anew, the popup's surface is new: it waits for its configure even if
+    // the window still counts as exposed (the news of its hiding not handled yet).
     QWindow *window = popup->windowHandle();
-    if (!isWayland() || !window || window->isExposed())
+    if (!isWayland() || !window)
         return;
     if (QWidget *owner = ownerOf(window))
         PaintHold::of(owner)->add(window);
