@@ -36,8 +36,8 @@ protected:
 
 private:
     explicit PaintHold(QWidget *owner);
-    void drop(QWindow *popup);
-    void release();
+    void drop(QWindow *popup, bool exposed);
+    void release(bool now);
 
     QWidget *owner;
     QList<QPointer<QWindow>> waiting;
@@ -62,7 +62,7 @@ PaintHold::PaintHold(QWidget *owner) : QObject(owner), owner(owner)
                 popup->removeEventFilter(this);
         }
         waiting.clear();
-        release();
+        release(false);
     });
     owner->installEventFilter(this);
 }
@@ -85,28 +85,37 @@ bool PaintHold::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     auto popup = qobject_cast<QWindow *>(watched);
-    if (popup && ((event->type() == QEvent::Expose && popup->isExposed()) || event->type() == QEvent::Hide))
-        drop(popup);
+    if (popup && event->type() == QEvent::Expose && popup->isExposed())
+        drop(popup, true);
+    else if (popup && event->type() == QEvent::Hide)
+        drop(popup, false);
     return false;
 }
 
-void PaintHold::drop(QWindow *popup)
+void PaintHold::drop(QWindow *popup, bool exposed)
 {
     popup->removeEventFilter(this);
     waiting.removeIf([popup](const QPointer<QWindow> &w) { return w.isNull() || w == popup; });
     if (waiting.isEmpty())
-        release();
+        release(exposed);
 }
 
-void PaintHold::release()
+void PaintHold::release(bool now)
 {
     limit.stop();
     if (!held)
         return;
     held = false;
-    // Drawn now, before the popup's expose draws the popup: both commits go out together.
-    QEvent update(QEvent::UpdateRequest);
-    QCoreApplication::sendEvent(owner, &update);
+    // At a popup's expose the window is drawn at once, before the popup draws
+    // itself, so both commits go out together. Otherwise (a popup hidden, perhaps
+    // as the windows are destroyed; the limit passed) the paint is posted as Qt
+    // posts it.
+    if (now) {
+        QEvent update(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(owner, &update);
+    } else {
+        QCoreApplication::postEvent(owner, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
 }
 
 // The top-level widget whose window `popup` was attached to.

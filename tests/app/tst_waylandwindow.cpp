@@ -218,13 +218,29 @@ private slots:
         const int flashTime = QApplication::cursorFlashTime();
         QApplication::setCursorFlashTime(0);
         auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        QWindow *list = w->edtSearch->popupList->windowHandle();
         QTest::keyClick(w->edtSearch, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isExposed());
         QTest::keyClick(w->edtSearch, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(w->edtSearch, QStringLiteral("calc"));
-        QTRY_VERIFY(w->edtSearch->popupList->isVisible());
+        // The box's paint, posted before the compositor's answer can arrive.
+        QCoreApplication::sendPostedEvents(w.get(), QEvent::UpdateRequest);
+        QTRY_VERIFY(list->isExposed());
         QCOMPARE(w->edtSearch->toPlainText(), QStringLiteral("calc"));
         QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(w->edtSearch, w.get()) > 0.97, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(w->edtSearch->popupList->viewport(), w.get()) > 0.97, 10000);
+
+        // A list closed again before the compositor configured it gives the box its
+        // held paint back.
+        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
+        QTest::keyClick(w->edtSearch, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w->edtSearch, Qt::Key_C);
+        QVERIFY(w->edtSearch->popupList->isVisible());
+        QCoreApplication::sendPostedEvents(w.get(), QEvent::UpdateRequest);
+        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
+        QVERIFY(!w->edtSearch->popupList->isVisible());
+        QCOMPARE(w->edtSearch->toPlainText(), QStringLiteral("calendar"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(w->edtSearch, w.get()) > 0.97, 10000);
     }
 };
 
