@@ -89,6 +89,39 @@ class TestWaylandWindow : public QObject
         return double(same) / (drawn.width() * drawn.height());
     }
 
+    // The box holds its paint while the list comes back (a popup made anew): the
+    // screen then shows the box with the latest text and the list with its rows.
+    static void heldPaintsReachTheScreen(Dialog *w)
+    {
+        // No blinking cursor repaints the box meanwhile.
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        QWindow *list = w->edtSearch->popupList->windowHandle();
+        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isExposed());
+        QTest::keyClick(w->edtSearch, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->edtSearch, QStringLiteral("calc"));
+        // The box's paint, posted before the compositor's answer can arrive.
+        QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest);
+        QTRY_VERIFY(list->isExposed());
+        QCOMPARE(w->edtSearch->toPlainText(), QStringLiteral("calc"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(w->edtSearch, w) > 0.97, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(w->edtSearch->popupList->viewport(), w) > 0.97, 10000);
+
+        // A list closed again before the compositor configured it gives the box its
+        // held paint back.
+        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
+        QTest::keyClick(w->edtSearch, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w->edtSearch, Qt::Key_C);
+        QVERIFY(w->edtSearch->popupList->isVisible());
+        QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest);
+        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
+        QVERIFY(!w->edtSearch->popupList->isVisible());
+        QCOMPARE(w->edtSearch->toPlainText(), QStringLiteral("calendar"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(w->edtSearch, w) > 0.97, 10000);
+    }
+
     static std::unique_ptr<Dialog> makeWindow()
     {
         auto window = std::make_unique<Dialog>();
@@ -212,35 +245,7 @@ private slots:
         QTest::keyClicks(w->edtSearch, QStringLiteral("l"));
         QTRY_VERIFY(w->edtSearch->popupList->isVisible());
         QCOMPARE(ownWindows(), 1);
-        // The box holds its paint while the list comes back (a popup made anew): the
-        // screen then shows the box with the latest text and the list with its rows.
-        // No blinking cursor repaints the box meanwhile.
-        const int flashTime = QApplication::cursorFlashTime();
-        QApplication::setCursorFlashTime(0);
-        auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
-        QWindow *list = w->edtSearch->popupList->windowHandle();
-        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
-        QTRY_VERIFY(!list->isExposed());
-        QTest::keyClick(w->edtSearch, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w->edtSearch, QStringLiteral("calc"));
-        // The box's paint, posted before the compositor's answer can arrive.
-        QCoreApplication::sendPostedEvents(w.get(), QEvent::UpdateRequest);
-        QTRY_VERIFY(list->isExposed());
-        QCOMPARE(w->edtSearch->toPlainText(), QStringLiteral("calc"));
-        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(w->edtSearch, w.get()) > 0.97, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(w->edtSearch->popupList->viewport(), w.get()) > 0.97, 10000);
-
-        // A list closed again before the compositor configured it gives the box its
-        // held paint back.
-        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
-        QTest::keyClick(w->edtSearch, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(w->edtSearch, Qt::Key_C);
-        QVERIFY(w->edtSearch->popupList->isVisible());
-        QCoreApplication::sendPostedEvents(w.get(), QEvent::UpdateRequest);
-        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
-        QVERIFY(!w->edtSearch->popupList->isVisible());
-        QCOMPARE(w->edtSearch->toPlainText(), QStringLiteral("calendar"));
-        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(w->edtSearch, w.get()) > 0.97, 10000);
+        heldPaintsReachTheScreen(w.get());
     }
 };
 
