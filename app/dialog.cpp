@@ -2,11 +2,12 @@
 
 #include "appblock.h"
 #include "frameless.h"
+#include "globalshortcut.h"
+#include "helpdlg.h"
 #include "launcher.h"
 #include "messagebox.h"
 #include "qaboutdlg.h"
 #include "qappshow.h"
-#include "qitemviewdelegate.h"
 #include "qsettingdlg.h"
 #include "scaledimages.h"
 #include "searchlineedit.h"
@@ -25,10 +26,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSignalMapper>
-#include <QTimer>
 #include <QToolTip>
-#include <QUrl>
 #include <QWindow>
 
 namespace {
@@ -40,14 +40,33 @@ const char *const ActionsAfterStartup[] = {"actionShowHide", "actionSetting", "a
 
 } // namespace
 
-Dialog::Dialog(QWidget *parent) : QDialog(parent), helpDlg(nullptr)
+// The start-up order. The tray menu is live from createTray() on, and opening the
+// catalog fills it, on a first run by a scan that lets events run: the slots that
+// need the finished window wait for `startupDone`, and Quit chosen meanwhile is
+// kept for start-up to read (quitRequested()).
+Dialog::Dialog(QWidget *parent) : QDialog(parent), helpDlg(std::make_unique<HelpDlg>(nullptr))
 {
     setMouseTracking(true);
     setObjectName(QStringLiteral("Dialog"));
     // A desktop whose tool-tip colours do not contrast would make every tip unreadable.
     QToolTip::setPalette(ToolTipColours::readable(QToolTip::palette()));
+    buildTopButtons();
+    buildWidgets();
+    setLook();
+    createTray();
+    setStartupActionsEnabled(false);
+    openCatalog();
+    createWindows();
+    connectWidgets();
+    connectSettings();
+    connectCatalog();
+    applySettings();
+}
 
-    // The top buttons, mapped to their index.
+Dialog::~Dialog() = default;
+
+void Dialog::buildTopButtons()
+{
     const QString topStyle = Sprites::buttonStyle(Sprites::BtnBar, QStringLiteral("color:white;"));
     topMapper = new QSignalMapper(this);
     for (int i = 0; i < 3; ++i) {
@@ -58,13 +77,43 @@ Dialog::Dialog(QWidget *parent) : QDialog(parent), helpDlg(nullptr)
         topMapper->setMapping(btnTop[i], i);
     }
     connect(topMapper, &QSignalMapper::mappedInt, this, &Dialog::TopEventSlot);
+}
 
+void Dialog::buildWidgets()
+{
+    buildCountButton();
+    btnClose = makeButton("btnClose", QRect(420, 4, 16, 16), Sprites::buttonStyle(Sprites::Close));
+    btnRun = makeButton("btnRun", QRect(300, 70, 66, 23), Sprites::buttonStyle(Sprites::Go));
+    buildSearchLine();
+    btnFeedback = makeButton("btnFeedback", QRect(400, 102, 16, 16), Sprites::buttonStyle(Sprites::Feedback));
+    btnFeedback->setToolTip(QStringLiteral("FeedBack"));
+    btnDonate = makeButton("btnDonate", QRect(420, 102, 16, 16), Sprites::buttonStyle(Sprites::Donate));
+    btnDonate->setToolTip(QStringLiteral("Donate"));
+    for (QPushButton *link : {btnFeedback, btnDonate}) {
+        link->setMouseTracking(false);
+        link->setCursor(Qt::PointingHandCursor);
+    }
+    btnSetting = makeButton("btnSetting", QRect(400, 4, 16, 16), Sprites::buttonStyle(Sprites::SettingBtn));
+    btnSetting->setToolTip(QStringLiteral("Setting"));
+}
+
+void Dialog::buildCountButton()
+{
     btnCount = makeButton("btnCount", QRect(385, 26, 43, 41), Sprites::buttonStyle(Sprites::CountTip));
     btnCount->setToolTip(QStringLiteral("The number of applications and tools. Click to manage."));
     btnCount->setCursor(Qt::PointingHandCursor);
-    btnClose = makeButton("btnClose", QRect(420, 4, 16, 16), Sprites::buttonStyle(Sprites::Close));
-    btnRun = makeButton("btnRun", QRect(300, 70, 66, 23), Sprites::buttonStyle(Sprites::Go));
+    QPalette countPalette = btnCount->palette();
+    countPalette.setColor(QPalette::ButtonText, QColor(250, 250, 200));
+    btnCount->setPalette(countPalette);
+    QFont countFont(QStringLiteral("Arial Black"), 12);
+    countFont.setStyleStrategy(QFont::PreferAntialias);
+    btnCount->setFont(countFont);
+    btnCount->setStyleSheet(btnCount->styleSheet() +
+                            QStringLiteral("QPushButton {color: rgb(250, 250, 200); text-align: top;}"));
+}
 
+void Dialog::buildSearchLine()
+{
     edtSearch = new SearchLineEdit(this);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
     edtSearch->setGeometry(17, 70, 280, 23);
@@ -81,19 +130,11 @@ Dialog::Dialog(QWidget *parent) : QDialog(parent), helpDlg(nullptr)
     // Only the label itself: its tool tip takes the label's style sheet, and white
     // there would be white text on the tool tip's pale background.
     lblHotkey->setStyleSheet(QStringLiteral("QLabel#lblHotkey { color:white; }"));
+}
 
-    btnFeedback = makeButton("btnFeedback", QRect(400, 102, 16, 16), Sprites::buttonStyle(Sprites::Feedback));
-    btnFeedback->setMouseTracking(false);
-    btnFeedback->setToolTip(QStringLiteral("FeedBack"));
-    btnFeedback->setCursor(Qt::PointingHandCursor);
-    btnDonate = makeButton("btnDonate", QRect(420, 102, 16, 16), Sprites::buttonStyle(Sprites::Donate));
-    btnDonate->setMouseTracking(false);
-    btnDonate->setToolTip(QStringLiteral("Donate"));
-    btnDonate->setCursor(Qt::PointingHandCursor);
-    btnSetting = makeButton("btnSetting", QRect(400, 4, 16, 16), Sprites::buttonStyle(Sprites::SettingBtn));
-    btnSetting->setToolTip(QStringLiteral("Setting"));
-
-    // Frameless, always on top, drawn from the background image.
+void Dialog::setLook()
+{
+    // Frameless, always on top, drawn from the background image, of its size.
     const QPixmap background =
         ScaledImages::pixmap(QString::fromLatin1(Background), ScaledImages::applicationRatio());
     QPalette pal = palette();
@@ -103,76 +144,82 @@ Dialog::Dialog(QWidget *parent) : QDialog(parent), helpDlg(nullptr)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setWindowTitle(QStringLiteral("Tolvane"));
+    setFixedSize(background.deviceIndependentSize().toSize());
+}
 
-    createTray();
-    setStartupActionsEnabled(false);
-    // Without a tray the window's own context menu (contextMenuEvent) offers the
-    // same entries, Quit among them.
-
+void Dialog::openCatalog()
+{
     // The top list is filled while the search box sets itself up, so the
     // connection to RefreshTop must exist first.
+    connect(edtSearch, &SearchLineEdit::RefreshTop, this, &Dialog::RefreshTop);
+    edtSearch->Setup();
+    showCount();
+}
+
+void Dialog::createWindows()
+{
+    settingDlg = std::make_unique<QSettingDlg>(nullptr);
+    settingDlg->setObjectName(QStringLiteral("QSettingDlg"));
+    settingDlg->setWindowFlags(settingDlg->windowFlags() | Qt::WindowStaysOnTopHint);
+    aboutDlg = std::make_unique<QAboutDlg>(nullptr);
+    aboutDlg->setWindowFlags(aboutDlg->windowFlags() | Qt::WindowStaysOnTopHint);
+}
+
+void Dialog::connectWidgets()
+{
     connect(this, &Dialog::MoveDlg, edtSearch, &SearchLineEdit::HideMe);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::hide);
-    connect(edtSearch, &SearchLineEdit::RefreshTop, this, &Dialog::RefreshTop);
     connect(btnRun, &QPushButton::clicked, this, &Dialog::RunExeSlot);
-    edtSearch->Setup();
-
-    settingDlg = new QSettingDlg(nullptr);
-    settingDlg->setWindowFlags(settingDlg->windowFlags() | Qt::WindowStaysOnTopHint);
-    aboutDlg = new QAboutDlg(nullptr);
-    aboutDlg->setWindowFlags(aboutDlg->windowFlags() | Qt::WindowStaysOnTopHint);
-
-    connect(settingDlg, &QSettingDlg::ChangeOpacity, this, &Dialog::ChangeOpacitySlot);
-    connect(settingDlg, &QSettingDlg::ChangeMaxCount, this, &Dialog::ChangeMaxCountSlot);
-    connect(settingDlg, &QSettingDlg::AutoHide, this, &Dialog::AutoHideSlot);
-    connect(settingDlg, &QSettingDlg::ShowBigIcon, this, &Dialog::ShowBigIconSlot);
-    connect(settingDlg, &QSettingDlg::SetShotCut, this, &Dialog::SetShortcut);
-    connect(settingDlg, &QSettingDlg::AutoRun, this, &Dialog::AutoRun);
-    connect(settingDlg, &QSettingDlg::QuitApp, this, &Dialog::CloseSlot);
     connect(btnFeedback, &QPushButton::clicked, this, &Dialog::FeedBackClot);
     connect(btnDonate, &QPushButton::clicked, this, &Dialog::DonateClot);
     connect(btnSetting, &QPushButton::clicked, this, &Dialog::ShowSettingSlot);
     connect(btnCount, &QPushButton::clicked, this, &Dialog::ShowAppManage);
+}
 
-    QPalette countPalette = btnCount->palette();
-    countPalette.setColor(QPalette::ButtonText, QColor(250, 250, 200));
-    btnCount->setPalette(countPalette);
-    QFont countFont(QStringLiteral("Arial Black"), 12);
-    countFont.setStyleStrategy(QFont::PreferAntialias);
-    btnCount->setFont(countFont);
-    btnCount->setStyleSheet(btnCount->styleSheet() +
-                            QStringLiteral("QPushButton {color: rgb(250, 250, 200); text-align: top;}"));
-    btnCount->setText(edtSearch->catalog.GetItemCount());
+void Dialog::connectSettings()
+{
+    QSettingDlg *settings = settingDlg.get();
+    connect(settings, &QSettingDlg::ChangeOpacity, this, &Dialog::ChangeOpacitySlot);
+    connect(settings, &QSettingDlg::ChangeMaxCount, this, &Dialog::ChangeMaxCountSlot);
+    connect(settings, &QSettingDlg::AutoHide, this, &Dialog::AutoHideSlot);
+    connect(settings, &QSettingDlg::ShowBigIcon, this, &Dialog::ShowBigIconSlot);
+    connect(settings, &QSettingDlg::SetShotCut, this, &Dialog::SetShortcut);
+    connect(settings, &QSettingDlg::AutoRun, this, &Dialog::AutoRun);
+    connect(settings, &QSettingDlg::QuitApp, this, &Dialog::CloseSlot);
+}
+
+void Dialog::connectCatalog()
+{
     // The catalog follows the installed applications by itself, and saves by itself.
-    connect(&edtSearch->catalog.notices, &CatalogNotices::itemsChanged, this, [this] {
-        btnCount->setText(edtSearch->catalog.GetItemCount());
-        edtSearch->catalog.GetTopItems(topItems);
-        RefreshTop();
+    CatalogNotices *notices = &edtSearch->catalog.notices;
+    connect(notices, &CatalogNotices::itemsChanged, this, [this] {
+        showCount();
+        refreshTopItems();
     });
-    connect(&edtSearch->catalog.notices, &CatalogNotices::saveFailed, this, &Dialog::reportSaveFailure);
-    connect(&edtSearch->catalog.notices, &CatalogNotices::fileUnavailable, this, &Dialog::reportSaveFailure);
+    connect(notices, &CatalogNotices::saveFailed, this, &Dialog::reportSaveFailure);
+    connect(notices, &CatalogNotices::fileUnavailable, this, &Dialog::reportSaveFailure);
+    // A session manager's save saves the catalog and the program goes on; the end
+    // of the session ends the event loop (Qt's own handling), which saves as Quit.
+    connect(
+        qGuiApp, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager &) { edtSearch->catalog.SaveNow(); }, Qt::DirectConnection);
+}
 
-    setFixedSize(background.deviceIndependentSize().toSize());
-
+void Dialog::applySettings()
+{
     // Quit chosen while the catalog opened: no hotkey, no balloon for a program
     // that is about to end.
-    if (!quitRequested)
+    if (!quitChosen)
         settingDlg->ApplySettings();
     startupDone = true;
     setStartupActionsEnabled(true);
-    if (quitRequested)
+    if (quitChosen)
         return;
     // A hotkey that failed at start says so in the balloon instead of the greeting.
     if (problemBalloonPending)
         reportHotkeyProblem();
     else
         showStartBalloon();
-}
-
-Dialog::~Dialog()
-{
-    delete settingDlg;
-    delete aboutDlg;
 }
 
 void Dialog::setStartupActionsEnabled(bool enabled)
@@ -202,11 +249,9 @@ void Dialog::TopEventSlot(int index)
     const APPBLOCK item = topItems.at(index);
     if (!QFileInfo::exists(item.path))
         return;
-    // Started as the search box starts it: a document on a top button opens.
-    if (!launch(item.path))
-        return;
-    if (bAutoHide)
-        hide();
+    // Started as the search box starts it (a document on a top button opens), and
+    // not learned.
+    launchItem(item, QString());
 }
 
 void Dialog::RefreshTop()
@@ -237,13 +282,19 @@ void Dialog::RunExeSlot()
         MessageBoxes::information(this, QStringLiteral("error"), QStringLiteral("the file is not exist."));
         return;
     }
+    launchItem(item, text);
+}
+
+void Dialog::launchItem(const APPBLOCK &item, const QString &typed)
+{
     // Only a launch that happened is learned.
     if (!launch(item.path))
         return;
-    edtSearch->catalog.AddQuick(item.rowid, text);
-    edtSearch->catalog.AddTop(item.rowid);
-    edtSearch->catalog.GetTopItems(topItems);
-    RefreshTop();
+    if (!typed.isEmpty()) {
+        edtSearch->catalog.AddQuick(item.rowid, typed);
+        edtSearch->catalog.AddTop(item.rowid);
+        refreshTopItems();
+    }
     if (bAutoHide)
         hide();
 }
@@ -255,6 +306,17 @@ bool Dialog::launch(const QString &path)
         MessageBoxes::information(this, QStringLiteral("error"),
                                   QStringLiteral("the file can not be opened.\n") + result.error);
     return result.started;
+}
+
+void Dialog::refreshTopItems()
+{
+    edtSearch->catalog.GetTopItems(topItems);
+    RefreshTop();
+}
+
+void Dialog::showCount()
+{
+    btnCount->setText(edtSearch->catalog.GetItemCount());
 }
 
 void Dialog::ChangeStateSlot()
@@ -296,7 +358,7 @@ void Dialog::AutoHideSlot(bool bHide)
 
 void Dialog::ShowBigIconSlot(bool bBig)
 {
-    edtSearch->delegate->setBigIcon(bBig);
+    edtSearch->setBigIcons(bBig);
 }
 
 void Dialog::ShowActiveSlot()
@@ -319,12 +381,12 @@ void Dialog::CloseSlot()
 {
     // During start-up the event loop has not started, so quit() alone would be
     // lost: start-up reads the flag and ends the program once the window is built.
-    quitRequested = true;
+    quitChosen = true;
     if (settingDlg)
         settingDlg->close();
     if (aboutDlg)
         aboutDlg->close();
-    helpDlg.close();
+    helpDlg->close();
     close();
     // With every window hidden (the usual case for a tray program) closing them
     // does not end the event loop by itself.
@@ -337,7 +399,7 @@ void Dialog::RefReshExecCount()
     if (!startupDone)
         return;
     edtSearch->catalog.ScanAll();
-    btnCount->setText(edtSearch->catalog.GetItemCount());
+    showCount();
 }
 
 void Dialog::ShowAppManage()
@@ -389,7 +451,7 @@ void Dialog::handleMessage(QString message)
 
 void Dialog::ShowHelp()
 {
-    helpDlg.setVisible(true);
+    helpDlg->setVisible(true);
 }
 
 void Dialog::ShowWnd()

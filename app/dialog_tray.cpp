@@ -5,10 +5,12 @@
 #include "autostart.h"
 #include "dialog.h"
 #include "globalshortcut.h"
+#include "helpdlg.h"
 #include "hotkeymessages.h"
 #include "messagebox.h"
 #include "qsettingdlg.h"
 #include "searchlineedit.h"
+#include "tolvanelinks.h"
 #include "traywatcher.h"
 
 #include <QAction>
@@ -91,6 +93,10 @@ void Dialog::iconActivated(QSystemTrayIcon::ActivationReason reason)
 
 namespace {
 
+const char *const NeedsModifier =
+    "a hotkey must hold Ctrl, Alt or the Super key (function keys F1 to F24 may "
+    "stand alone), or it takes that key away from every program";
+
 // As rich text, so that a long tool tip wraps instead of running off the screen.
 QString wrapping(const QString &text)
 {
@@ -125,7 +131,7 @@ void Dialog::updateHotkeyLine()
         lblHotkey->setToolTip(wrapping(HotkeyMessages::toolTip(state)));
     }
     // The help tells the same: the key in force, the tray or a second start.
-    helpDlg.setReach(state.keyInForce(), state.tray, state.command);
+    helpDlg->setReach(state.keyInForce(), state.tray, state.command);
 }
 
 void Dialog::reportHotkeyProblem()
@@ -177,17 +183,20 @@ void Dialog::refuseSettingsHotkey(const QString &refused, const QString &reason,
         HotkeyMessages::refusal(refused, reason, previous, previousInForce, hotkeyState()));
 }
 
+void Dialog::createHotkey()
+{
+    globalHotkey = new GlobalShortcut(this);
+    connect(globalHotkey, &GlobalShortcut::activated, this,
+            [this](const QString &token) { showActivated(token); });
+    connect(globalHotkey, &GlobalShortcut::statusChanged, this, &Dialog::hotkeyStatusChanged);
+}
+
 void Dialog::SetShortcut(QString strShotCut)
 {
-    if (!globalHotkey) {
-        globalHotkey = new GlobalShortcut(this);
-        connect(globalHotkey, &GlobalShortcut::activated, this,
-                [this](const QString &token) { showActivated(token); });
-        connect(globalHotkey, &GlobalShortcut::statusChanged, this, &Dialog::hotkeyStatusChanged);
-    } else if (strShotCut == hotkeyText && globalHotkey->status() != GlobalShortcut::Status::Failed) {
-        // The same hotkey again (Cancel sends the stored one): it stays as it is.
-        return;
-    }
+    if (!globalHotkey)
+        createHotkey();
+    else if (strShotCut == hotkeyText && globalHotkey->status() != GlobalShortcut::Status::Failed)
+        return; // The same hotkey again (Cancel sends the stored one): it stays as it is.
 
     // After start-up the only sender is the settings window's OK or Cancel: the
     // user just asked for this key and hears at once when it cannot be had.
@@ -197,11 +206,7 @@ void Dialog::SetShortcut(QString strShotCut)
     const QKeySequence sequence(strShotCut);
     if (fromSettings && !strShotCut.isEmpty() && !GlobalShortcut::isAllowed(sequence)) {
         // Refused before the old key is let go.
-        refuseSettingsHotkey(strShotCut,
-                             QStringLiteral("a hotkey must hold Ctrl, Alt or the Super key (function keys F1 "
-                                            "to F24 may stand alone), or it takes that key away from every "
-                                            "program"),
-                             previous, previousInForce, false);
+        refuseSettingsHotkey(strShotCut, QLatin1String(NeedsModifier), previous, previousInForce, false);
         return;
     }
 
@@ -217,10 +222,15 @@ void Dialog::SetShortcut(QString strShotCut)
         hotkeyBeforeSettings = previous;
         hotkeyBeforeSettingsInForce = previousInForce;
     }
+    tellHotkeyOutcome(fromSettings && !strShotCut.isEmpty() && !accepted);
+}
+
+void Dialog::tellHotkeyOutcome(bool newKeyNotTaken)
+{
     if (globalHotkey->status() == GlobalShortcut::Status::Active)
         hotkeyProblemReported = false;
     updateHotkeyLine();
-    if (fromSettings && !strShotCut.isEmpty() && !accepted && !hotkeyState().canRegister()) {
+    if (newKeyNotTaken && !hotkeyState().canRegister()) {
         // The key is kept (a desktop may offer system-wide keys later); the user
         // hears where to bind it instead.
         hotkeyProblemReported = true;

@@ -1,6 +1,8 @@
 #include "qaboutdlg.h"
 
+#include "fittingfont.h"
 #include "spritestyle.h"
+#include "tolvanelinks.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -20,32 +22,12 @@ QLabel *addLabel(QWidget *parent, const char *name, const QRect &rect, const QSt
     return label;
 }
 
-// Makes the labels' texts fit their fixed widths, whatever fonts the desktop has:
-// the largest of a few pixel sizes at which every one does, the same for all.
-void fitWidths(const QList<QLabel *> &labels)
-{
-    QFont font = labels.first()->font();
-    for (int pixels : {13, 12, 11, 10}) {
-        font.setPixelSize(pixels);
-        bool fits = true;
-        for (QLabel *label : labels) {
-            label->setFont(font);
-            fits = fits && label->sizeHint().width() <= label->width();
-        }
-        if (fits)
-            return;
-    }
-}
-
 QString link(const QString &href, const QString &text)
 {
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(href.toHtmlEscaped(), text.toHtmlEscaped());
 }
 
 } // namespace
-
-const char *const QAboutDlg::HomePageUrl = "https://tolvane.example.org/";
-const char *const QAboutDlg::SupportMail = "support@tolvane.example.org";
 
 QAboutDlg::QAboutDlg(QWidget *parent) : FramelessDialog(QString::fromLatin1(Background), parent)
 {
@@ -62,8 +44,8 @@ QAboutDlg::QAboutDlg(QWidget *parent) : FramelessDialog(QString::fromLatin1(Back
     // The text column ends left of the logo and its painted name, and of the close button.
     addLabel(this, "labelVersion", QRect(20, 100, 265, 20), QStringLiteral("VERSION: 1.0"));
 
-    const QString home = QLatin1String(HomePageUrl);
-    const QString mail = QLatin1String(SupportMail);
+    const QString home = QLatin1String(TolvaneLinks::HomePage);
+    const QString mail = QLatin1String(TolvaneLinks::SupportMail);
     QLabel *homeLabel = addLabel(this, "labelHome", QRect(20, 130, 270, 20),
                                  link(home, QStringLiteral("Home Page: ") + home));
     QLabel *mailLabel =
@@ -76,7 +58,8 @@ QAboutDlg::QAboutDlg(QWidget *parent) : FramelessDialog(QString::fromLatin1(Back
         label->setTextFormat(Qt::RichText);
         label->setOpenExternalLinks(true);
     }
-    fitWidths({homeLabel, mailLabel});
+    // Both addresses fit their fixed widths, in one size, whatever fonts the desktop has.
+    FittingFont::apply(homeLabel->font(), {homeLabel, mailLabel}, {13, 12, 11, 10});
     connect(homeLabel, &QLabel::linkActivated, this, &QAboutDlg::OpenHomePage);
     connect(mailLabel, &QLabel::linkActivated, this, &QAboutDlg::OpenEmail);
 

@@ -13,9 +13,6 @@ class QAboutDlg : public FramelessDialog
 public:
     explicit QAboutDlg(QWidget *parent = nullptr);
 
-    static const char *const HomePageUrl;
-    static const char *const SupportMail;
-
 public slots:
     void OpenHomePage(QString strUrl);
     void OpenEmail(QString strUrl);

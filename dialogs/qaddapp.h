@@ -1,28 +1,15 @@
 #pragma once
 
-#include "framelessdialog.h"
+#include "appnameform.h"
 
 #include <QString>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The look the add and the rename dialogs share.
-namespace AppDialogLook {
-
-// Rich text of a form label: the word in bold 9 pt, the colon in 12 pt.
-QString labelText(const QString &word);
-
-// Style sheet of the line edits: a light grey gradient that brightens, with a
-// green border, under the mouse.
-QString lineEditStyle();
-
-} // namespace AppDialogLook
-
 // Chooses a program file and a name for it. After an accepted run the caller reads
 // chosenPath() (empty when the user did not browse) and chosenName().
-class qAddApp : public FramelessDialog
+class qAddApp : public AppNameForm
 {
     Q_OBJECT
 
@@ -36,15 +23,10 @@ public slots:
     void ChangePath();
     void Ensure();
 
-protected:
 private:
-    QLineEdit *edtName = nullptr;
+    // The second row: the chosen file, filled by the browse button only.
     QLineEdit *edtPath = nullptr;
     QPushButton *btnPath = nullptr;
-    QLabel *label = nullptr;
-    QLabel *label_2 = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
 
     QString strPath;
     QString strName;

@@ -130,7 +130,12 @@ void QAppshow::buildForm()
     setWindowTitle(QStringLiteral("Tolvane Application Manager"));
     setWindowModality(Qt::WindowModal);
     setContextMenuPolicy(Qt::NoContextMenu);
+    buildTable();
+    buildButtons();
+}
 
+void QAppshow::buildTable()
+{
     listShow = new QTableWidget(this);
     listShow->setObjectName(QStringLiteral("listShow"));
     listShow->setGeometry(10, 40, 461, 301);
@@ -160,7 +165,10 @@ void QAppshow::buildForm()
     // the catalog's order, and the first click on a header sorts ascending.
     listShow->setSortingEnabled(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
+}
 
+void QAppshow::buildButtons()
+{
     // Tab goes from the table through the buttons (in this order) and back; the
     // button with the focus shows it, and Return or Space presses it. None of them
     // becomes the dialog's default button: Return in the table renames.

@@ -48,6 +48,8 @@ protected:
 
 private:
     void buildForm();
+    void buildTable();
+    void buildButtons();
     void rename(int row);
     // Activates the manager again after one of its own dialogs closed.
     void takeKeyboardBack();

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "framelessdialog.h"
+#include "appnameform.h"
 
 #include <QString>
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // Asks for a new name of an item. Built with the old name; after an accepted run
 // the caller reads newName().
-class qModapp : public FramelessDialog
+class qModapp : public AppNameForm
 {
     Q_OBJECT
 
@@ -23,14 +21,10 @@ public:
 public slots:
     void acc();
 
-protected:
 private:
+    // The second row: the new name, starting as the old one (which the first row
+    // shows, read-only).
     QLineEdit *edtNew = nullptr;
-    QPushButton *btnCancel = nullptr;
-    QLineEdit *edtName = nullptr;
-    QLabel *label_2 = nullptr;
-    QPushButton *btnOK = nullptr;
-    QLabel *label = nullptr;
 
     QString strOldName;
     QString strNewName;

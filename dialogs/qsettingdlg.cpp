@@ -1,6 +1,7 @@
 #include "qsettingdlg.h"
 
 #include "applocations.h"
+#include "fittingfont.h"
 #include "qhotkeyedit.h"
 #include "scaledimages.h"
 #include "spritestyle.h"
@@ -71,25 +72,10 @@ const char *const QuitStyle = "QPushButton { color: rgb(40, 52, 66); background:
                               "QPushButton:hover { border-color: rgb(97, 141, 175); }"
                               "QPushButton:pressed { background: rgba(97, 141, 175, 60); }";
 
-// The captions must fit the fixed rectangles whatever fonts the desktop has: the
-// largest of a few sizes and widths at which every one of them fits.
-QFont fittingFont(const QFont &base, const QList<QWidget *> &widgets)
+template <typename W> W *named(W *widget, const char *name)
 {
-    QFont font = base;
-    for (int pixels : {12, 11, 10}) {
-        for (int stretch : {100, 95, 90, 87, 85}) {
-            font.setPixelSize(pixels);
-            font.setStretch(stretch);
-            bool fits = true;
-            for (QWidget *w : widgets) {
-                w->setFont(font);
-                fits = fits && w->sizeHint().width() <= w->width();
-            }
-            if (fits)
-                return font;
-        }
-    }
-    return font;
+    widget->setObjectName(QLatin1String(name));
+    return widget;
 }
 
 } // namespace
@@ -98,60 +84,52 @@ QSettingDlg::QSettingDlg(QWidget *parent) : FramelessDialog(Background, parent)
 {
     // The title names the window in the desktop's window switcher.
     setWindowTitle(QStringLiteral("Tolvane Settings"));
+    buildControls();
+    placeControls();
+    styleControls();
+    settings = new QSettings(AppLocations::configFile(), QSettings::IniFormat, this);
+    connectControls();
+}
 
+void QSettingDlg::buildControls()
+{
     // Creation order is the Tab order; the start-with-system box comes last.
-    sliderMaxCount = new QSlider(Qt::Horizontal, this);
-    chkAutoHide = new QCheckBox(QStringLiteral("Automatically hide after running the application"), this);
-    chkBigIcon = new QCheckBox(QStringLiteral("Display Big Images"), this);
-    sliderOpacity = new QSlider(Qt::Horizontal, this);
-    spinOpacity = new QSpinBox(this);
-    spinMaxCount = new QSpinBox(this);
-    lblOpacity = new QLabel(QStringLiteral("Transparency settings"), this);
-    lblMaxCount = new QLabel(QStringLiteral("Set maximum number of item in List"), this);
-    lblHotkey = new QLabel(QStringLiteral("Hotkey settings:"), this);
-    edtHotkey = new QHotKeyEdit(this);
-    btnOk = new QPushButton(this);
-    btnCancel = new QPushButton(this);
-    chkAutoRun = new QCheckBox(QStringLiteral("Boot automatically run"), this);
+    sliderMaxCount = named(new QSlider(Qt::Horizontal, this), "sliderMaxCount");
+    chkAutoHide =
+        named(new QCheckBox(QStringLiteral("Automatically hide after running the application"), this),
+              "chkAutoHide");
+    chkBigIcon = named(new QCheckBox(QStringLiteral("Display Big Images"), this), "chkBigIcon");
+    sliderOpacity = named(new QSlider(Qt::Horizontal, this), "sliderOpacity");
+    spinOpacity = named(new QSpinBox(this), "spinOpacity");
+    spinMaxCount = named(new QSpinBox(this), "spinMaxCount");
+    lblOpacity = named(new QLabel(QStringLiteral("Transparency settings"), this), "lblOpacity");
+    lblMaxCount =
+        named(new QLabel(QStringLiteral("Set maximum number of item in List"), this), "lblMaxCount");
+    lblHotkey = named(new QLabel(QStringLiteral("Hotkey settings:"), this), "lblHotkey");
+    edtHotkey = named(new QHotKeyEdit(this), "edtHotkey");
+    btnOk = named(new QPushButton(this), "btnOk");
+    btnCancel = named(new QPushButton(this), "btnCancel");
+    chkAutoRun = named(new QCheckBox(QStringLiteral("Boot automatically run"), this), "chkAutoRun");
     // A desktop without a tray has no tray menu: Quit is here too.
-    btnQuit = new QPushButton(QStringLiteral("Quit Tolvane"), this);
-
-    sliderMaxCount->setObjectName(QStringLiteral("sliderMaxCount"));
-    chkAutoHide->setObjectName(QStringLiteral("chkAutoHide"));
-    chkBigIcon->setObjectName(QStringLiteral("chkBigIcon"));
-    sliderOpacity->setObjectName(QStringLiteral("sliderOpacity"));
-    spinOpacity->setObjectName(QStringLiteral("spinOpacity"));
-    spinMaxCount->setObjectName(QStringLiteral("spinMaxCount"));
-    lblOpacity->setObjectName(QStringLiteral("lblOpacity"));
-    lblMaxCount->setObjectName(QStringLiteral("lblMaxCount"));
-    lblHotkey->setObjectName(QStringLiteral("lblHotkey"));
-    edtHotkey->setObjectName(QStringLiteral("edtHotkey"));
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    chkAutoRun->setObjectName(QStringLiteral("chkAutoRun"));
-    btnQuit->setObjectName(QStringLiteral("btnQuit"));
+    btnQuit = named(new QPushButton(QStringLiteral("Quit Tolvane"), this), "btnQuit");
     btnQuit->setAutoDefault(false);
-    btnQuit->setFocusPolicy(Qt::NoFocus);
     btnQuit->setCursor(Qt::PointingHandCursor);
+    for (QPushButton *button : {btnOk, btnCancel, btnQuit})
+        button->setFocusPolicy(Qt::NoFocus);
 
-    btnOk->setFocusPolicy(Qt::NoFocus);
-    btnCancel->setFocusPolicy(Qt::NoFocus);
+    spinMaxCount->setRange(2, 10);
+    spinOpacity->setRange(15, 100);
+    sliderMaxCount->setRange(2, 10);
+    sliderOpacity->setRange(15, 100);
 
     // A press on any child (including the spin boxes' own line edits) must never
     // start a drag of the window.
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
+}
 
-    // Slices of the 2x images on scaled screens.
-    const qreal ratio = ScaledImages::applicationRatio();
-    sliderMaxCount->setStyleSheet(ScaledImages::styleSheet(QLatin1String(SliderStyle), ratio));
-    sliderOpacity->setStyleSheet(ScaledImages::styleSheet(QLatin1String(SliderStyle), ratio));
-    spinMaxCount->setStyleSheet(ScaledImages::styleSheet(QLatin1String(SpinStyle), ratio));
-    spinOpacity->setStyleSheet(ScaledImages::styleSheet(QLatin1String(SpinStyle), ratio));
-    edtHotkey->setStyleSheet(QLatin1String(HotkeyStyle));
-    btnOk->setStyleSheet(Sprites::buttonStyle(Sprites::DialogOk));
-    btnCancel->setStyleSheet(Sprites::buttonStyle(Sprites::DialogCancel));
-
+void QSettingDlg::placeControls()
+{
     chkAutoRun->setGeometry(20, 40, 260, 20);
     chkAutoHide->setGeometry(20, 65, 300, 20);
     chkBigIcon->setGeometry(20, 90, 250, 20);
@@ -167,24 +145,35 @@ QSettingDlg::QSettingDlg(QWidget *parent) : FramelessDialog(Background, parent)
     btnCancel->setGeometry(385, 250, 72, 33);
     // Below the card and above the footer, whose hint is painted in the background.
     btnQuit->setGeometry(20, 205, 110, 24);
+}
 
+void QSettingDlg::styleControls()
+{
+    // Slices of the 2x images on scaled screens.
+    const qreal ratio = ScaledImages::applicationRatio();
+    for (QSlider *slider : {sliderMaxCount, sliderOpacity})
+        slider->setStyleSheet(ScaledImages::styleSheet(QLatin1String(SliderStyle), ratio));
+    for (QSpinBox *spin : {spinMaxCount, spinOpacity}) {
+        spin->setStyleSheet(ScaledImages::styleSheet(QLatin1String(SpinStyle), ratio));
+        spin->setAlignment(Qt::AlignCenter);
+    }
+    edtHotkey->setStyleSheet(QLatin1String(HotkeyStyle));
+    btnOk->setStyleSheet(Sprites::buttonStyle(Sprites::DialogOk));
+    btnCancel->setStyleSheet(Sprites::buttonStyle(Sprites::DialogCancel));
+    btnQuit->setStyleSheet(QLatin1String(QuitStyle));
+
+    // The captions must fit their rectangles (placed first); the fields and Quit
+    // take the captions' font.
     const QList<QWidget *> captions{chkAutoRun, chkAutoHide, chkBigIcon, lblMaxCount, lblOpacity, lblHotkey};
     for (QWidget *caption : captions)
         caption->setStyleSheet(QLatin1String(TextStyle));
-    const QFont font = fittingFont(this->font(), captions);
+    const QFont font = FittingFont::apply(this->font(), captions, {12, 11, 10}, {100, 95, 90, 87, 85});
     for (QWidget *w : std::initializer_list<QWidget *>{spinMaxCount, spinOpacity, edtHotkey, btnQuit})
         w->setFont(font);
-    btnQuit->setStyleSheet(QLatin1String(QuitStyle));
-    spinMaxCount->setAlignment(Qt::AlignCenter);
-    spinOpacity->setAlignment(Qt::AlignCenter);
+}
 
-    spinMaxCount->setRange(2, 10);
-    spinOpacity->setRange(15, 100);
-    sliderMaxCount->setRange(2, 10);
-    sliderOpacity->setRange(15, 100);
-
-    settings = new QSettings(AppLocations::configFile(), QSettings::IniFormat, this);
-
+void QSettingDlg::connectControls()
+{
     connect(sliderMaxCount, &QSlider::valueChanged, this, &QSettingDlg::ChangeMaxCount);
     connect(sliderOpacity, &QSlider::valueChanged, this, &QSettingDlg::ChangeOpacity);
     connect(sliderMaxCount, &QSlider::valueChanged, spinMaxCount, &QSpinBox::setValue);
@@ -229,6 +218,14 @@ QString QSettingDlg::readText(const QString &key) const
 
 void QSettingDlg::ApplySettings()
 {
+    reloadNumbers();
+    reloadHotkey();
+    reloadSwitches();
+    reloadAutoRun(true);
+}
+
+void QSettingDlg::reloadNumbers()
+{
     // Setting a slider fires the live connections with the clamped value first;
     // the explicit signal after it leaves the receiver with the value as read.
     const int maxCount = readNumber(KeyMaxCount);
@@ -238,22 +235,32 @@ void QSettingDlg::ApplySettings()
     const int opacity = readNumber(KeyOpacity);
     sliderOpacity->setValue(opacity);
     emit ChangeOpacity(opacity);
+}
 
+void QSettingDlg::reloadHotkey()
+{
     const QString hotkey = readText(KeyHotkey);
     edtHotkey->setText(hotkey);
     emit SetShotCut(hotkey);
+}
 
+void QSettingDlg::reloadSwitches()
+{
     const bool autoHide = readSwitch(KeyAutoHide);
-    emit AutoHide(autoHide);
     chkAutoHide->setChecked(autoHide);
+    emit AutoHide(autoHide);
 
     const bool bigIcon = readSwitch(KeyBigIcon);
     chkBigIcon->setChecked(bigIcon);
     emit ShowBigIcon(bigIcon);
+}
 
+void QSettingDlg::reloadAutoRun(bool send)
+{
     const bool autoRun = readSwitch(KeyAutoRun);
     chkAutoRun->setChecked(autoRun);
-    emit AutoRun(autoRun);
+    if (send)
+        emit AutoRun(autoRun);
 }
 
 void QSettingDlg::SetEnsure()
@@ -284,31 +291,13 @@ void QSettingDlg::SetEnsure()
 
 void QSettingDlg::SetCancel()
 {
-    // Auto-hide followed the box live, so the main window gets the stored state
-    // back as well.
-    const bool autoHide = readSwitch(KeyAutoHide);
-    chkAutoHide->setChecked(autoHide);
-    emit AutoHide(autoHide);
-
-    const bool bigIcon = readSwitch(KeyBigIcon);
-    chkBigIcon->setChecked(bigIcon);
-    emit ShowBigIcon(bigIcon);
-
-    const int maxCount = readNumber(KeyMaxCount);
-    sliderMaxCount->setValue(maxCount);
-    emit ChangeMaxCount(maxCount);
-
-    const int opacity = readNumber(KeyOpacity);
-    sliderOpacity->setValue(opacity);
-    emit ChangeOpacity(opacity);
-
-    const QString hotkey = readText(KeyHotkey);
-    edtHotkey->setText(hotkey);
-    emit SetShotCut(hotkey);
-
-    // Start with the system never went out live: only the box is put back.
-    chkAutoRun->setChecked(readSwitch(KeyAutoRun));
-
+    // Auto-hide and big icons followed their boxes live, so the main window gets
+    // the stored state back as well. Start with the system never went out live:
+    // only its box is put back.
+    reloadSwitches();
+    reloadNumbers();
+    reloadHotkey();
+    reloadAutoRun(false);
     hide();
 }
 

@@ -52,6 +52,20 @@ public slots:
     void SetCancel();
 
 private:
+    // The constructor's steps, in order.
+    void buildControls();
+    void placeControls();
+    void styleControls();
+    void connectControls();
+
+    // Put controls back to what config.ini holds and send the values as read
+    // (start-up and Cancel, each in its own order). The start-with-system value is
+    // sent only when `send` is true.
+    void reloadNumbers();
+    void reloadHotkey();
+    void reloadSwitches();
+    void reloadAutoRun(bool send);
+
     // On the release of the Return that was pressed in the dialog: OK. Whether it was.
     bool confirmOnRelease(QEvent *event);
     bool readSwitch(const QString &key) const;

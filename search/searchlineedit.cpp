@@ -174,6 +174,11 @@ int SearchLineEdit::rowHeight() const
     return delegate && delegate->bigIcon ? 40 : 22;
 }
 
+void SearchLineEdit::setBigIcons(bool big)
+{
+    delegate->setBigIcon(big);
+}
+
 QPoint SearchLineEdit::popupOrigin() const
 {
     return mapToGlobal(QPoint(0, height()));

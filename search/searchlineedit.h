@@ -44,6 +44,8 @@ public:
     void HidePopup();
     // The row height of the popup: 40 with big rows, else 22.
     int rowHeight() const;
+    // Big icons in the popup's rows (40 pixels high) or small ones (22).
+    void setBigIcons(bool big);
 
     // The most characters the box holds.
     static constexpr int MaxLength = 66;

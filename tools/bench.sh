@@ -12,8 +12,8 @@ build=${1:-build-bench}
 
 tools/install-deps.sh --bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target tolvane bench_startup bench_keystroke bench_discovery bench_catalog bench_paint \
-    bench_gnome
+cmake --build "$build" -j2 --target tolvane tolvane_summon bench_startup bench_keystroke bench_discovery bench_catalog \
+    bench_paint bench_gnome bench_onscreen
 
 bin=$(cd "$build/bin" && pwd)
 export TOLVANE_TEST_BIN_DIR="$bin" LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -32,6 +32,8 @@ run "$xvfb" "$bin/bench_keystroke"
 # The same window figures on Wayland (headless sway), in the same run.
 run "$sway" "$bin/bench_startup"
 run "$sway" "$bin/bench_keystroke"
+# Frames on screen on Wayland (headless sway), Tolvane beside fuzzel.
+run "$sway" "$bin/bench_onscreen"
 # The portal's hotkey on KDE Plasma (headless KWin), in the same run.
 run "$repo/tests/support/run-kwin.sh" "$bin/bench_startup"
 # The hotkey (GNOME's custom shortcut) and launching a running program, in a

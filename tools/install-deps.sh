@@ -7,8 +7,8 @@
 # with its portal and System Settings, a headless GNOME Shell with its shortcut
 # daemon and a GTK program, a private D-Bus bus, and the package tools, since a
 # test builds and checks the package), and with --bench what the benchmarks need
-# (an X server and headless Wayland compositors for the process figures, fzf for
-# the comparison).
+# (an X server and headless Wayland compositors for the process figures, fzf and
+# fuzzel for the comparisons, xkbcommon for the on-screen benchmark's keyboard).
 # Does nothing when everything is present.
 set -euo pipefail
 
@@ -29,7 +29,8 @@ gnome_pkgs=(gnome-shell gnome-settings-daemon dconf-service dconf-gsettings-back
 test_pkgs=(xvfb xauth xdotool trayer xcompmgr x11-utils imagemagick sqlite3 fonts-dejavu-core
            sway grim wtype dbus-daemon "${package_pkgs[@]}" desktop-file-utils
            libsm-dev gsettings-desktop-schemas "${kde_pkgs[@]}" "${gnome_pkgs[@]}")
-bench_pkgs=(fzf xvfb xauth xdotool x11-utils fonts-dejavu-core sway wtype "${kde_pkgs[@]}" "${gnome_pkgs[@]}")
+bench_pkgs=(fzf fuzzel libxkbcommon-dev xvfb xauth xdotool x11-utils fonts-dejavu-core sway wtype "${kde_pkgs[@]}"
+            "${gnome_pkgs[@]}")
 
 want=("${build_pkgs[@]}")
 case "${1:-}" in

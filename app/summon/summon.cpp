@@ -181,29 +181,29 @@ bool limitTo(int fd, const timespec &deadline)
 
 enum class Delivery { NoCopyRunning, Delivered, NotDelivered };
 
-// Connects to the running copy's socket, hands the message over and waits for the
-// one-byte answer. No socket, or nobody listening on it: no copy runs.
-Delivery deliver(const std::string &socketPath, const std::string &message)
+// Connects to the running copy's socket within the deadline: the socket, or -1,
+// then with `busy` set when a copy runs but takes nothing.
+int connectTo(const std::string &socketPath, const timespec &deadline, bool &busy)
 {
-    struct stat st = {};
-    if (::lstat(socketPath.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
-        return Delivery::NoCopyRunning;
-    timespec deadline = {};
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += timeoutMs / 1000;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-    if (fd < 0)
-        return Delivery::NoCopyRunning;
     if (!limitTo(fd, deadline) ||
         ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
         // A queue that stayed full: a copy runs but takes nothing.
-        const bool busy = errno == EAGAIN || errno == EINPROGRESS;
+        busy = errno == EAGAIN || errno == EINPROGRESS;
         ::close(fd);
-        return busy ? Delivery::NotDelivered : Delivery::NoCopyRunning;
+        return -1;
     }
+    return fd;
+}
+
+// Hands the message over and waits for the one-byte answer: true when it is "1".
+bool exchange(int fd, const std::string &message, const timespec &deadline)
+{
     // The folder is private to the user; still, nothing goes to a server that
     // another user runs.
     ucred peer = {};
@@ -226,8 +226,26 @@ Delivery deliver(const std::string &socketPath, const std::string &message)
         n = ok ? ::recv(fd, &answer, 1, 0) : -1;
         ok = ok && (n >= 0 || errno == EINTR);
     }
+    return ok && n == 1 && answer == '1';
+}
+
+// Connects to the running copy's socket, hands the message over and waits for the
+// one-byte answer. No socket, or nobody listening on it: no copy runs.
+Delivery deliver(const std::string &socketPath, const std::string &message)
+{
+    struct stat st = {};
+    if (::lstat(socketPath.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
+        return Delivery::NoCopyRunning;
+    timespec deadline = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += timeoutMs / 1000;
+    bool busy = false;
+    const int fd = connectTo(socketPath, deadline, busy);
+    if (fd < 0)
+        return busy ? Delivery::NotDelivered : Delivery::NoCopyRunning;
+    const bool delivered = exchange(fd, message, deadline);
     ::close(fd);
-    return ok && n == 1 && answer == '1' ? Delivery::Delivered : Delivery::NotDelivered;
+    return delivered ? Delivery::Delivered : Delivery::NotDelivered;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // Figures of the benchmarks, printed as one line each for tools/bench.sh, which
 // gathers the lines of every benchmark into one table:
 //   @row <TAB> figure <TAB> median <TAB> p95 <TAB> runs <TAB> target <TAB> verdict
-// Times are in milliseconds, memory in MiB.
+// Times are in milliseconds, memory in MiB, ratios in x (times).
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -67,8 +67,8 @@ inline void row(const QString &figure, const std::vector<double> &samples, const
         limit > 0 ? (m < limit ? QStringLiteral("met") : QStringLiteral("MISSED")) : QStringLiteral("-");
     const QString line = QStringLiteral("@row\t%1\t%2 %5\t%3 %5\t%4\t%6\t%7\n")
                              .arg(figure)
-                             .arg(m, 0, 'f', unit == QLatin1String("ms") ? 2 : 1)
-                             .arg(percentile95(samples), 0, 'f', unit == QLatin1String("ms") ? 2 : 1)
+                             .arg(m, 0, 'f', unit == QLatin1String("MiB") ? 1 : 2)
+                             .arg(percentile95(samples), 0, 'f', unit == QLatin1String("MiB") ? 1 : 2)
                              .arg(samples.size())
                              .arg(unit, target, verdict);
     fputs(line.toUtf8().constData(), stdout);

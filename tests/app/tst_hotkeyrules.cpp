@@ -2,9 +2,8 @@
 #include "dialog.h"
 #include "globalshortcut.h"
 #include "keygrabs.h"
+#include "mainwindow.h"
 #include "modalanswer.h"
-#include "qhotkeyedit.h"
-#include "qsettingdlg.h"
 #include "searchlineedit.h"
 #include "testmain.h"
 #include "tooltipcolours.h"
@@ -23,6 +22,8 @@
 #include <QSettings>
 
 #include <memory>
+
+using namespace MainWindow;
 
 // The hotkey's rules as a user meets them in the real window on an X server with a
 // tray, keys pressed through XTest (xdotool): a key without Ctrl, Alt or Super is
@@ -80,18 +81,9 @@ class TestHotkeyRules : public QObject
         return QSettings(configFile(), QSettings::IniFormat).value(QStringLiteral("hotkey")).toString();
     }
 
-    static std::unique_ptr<Dialog> makeWindow()
-    {
-        auto window = std::make_unique<Dialog>();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            return nullptr;
-        return window;
-    }
-
     static void xdotool(const QStringList &args) { QProcess::execute(QStringLiteral("xdotool"), args); }
 
-    static bool inForce(const Dialog &w) { return w.lblHotkey->text().contains(QLatin1String("#32EC81")); }
+    static bool inForce(const Dialog &w) { return hotkeyLine(w)->text().contains(QLatin1String("#32EC81")); }
 
     // The texts of the tray balloons on screen.
     static QString balloonText()
@@ -164,16 +156,6 @@ class TestHotkeyRules : public QObject
         return best;
     }
 
-    // Types a combination into the settings' hotkey field and presses OK.
-    static void chooseInSettings(Dialog &w, Qt::Key key, Qt::KeyboardModifiers modifiers)
-    {
-        w.ShowSettingSlot();
-        auto field = w.settingDlg->findChild<QHotKeyEdit *>(QStringLiteral("edtHotkey"));
-        QVERIFY(field);
-        QTest::keyClick(field, key, modifiers);
-        QTest::mouseClick(w.settingDlg->findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -199,13 +181,13 @@ private slots:
         QCOMPARE(KeyGrabs::heldElsewhere(KeyGrabs::Shift), 0);
         w->activateWindow();
         QTRY_VERIFY(w->isActiveWindow());
-        w->edtSearch->setFocus();
+        searchBox(*w)->setFocus();
         xdotool({QStringLiteral("key"), QStringLiteral("a")});
-        QTRY_COMPARE(w->edtSearch->toPlainText(), QStringLiteral("a"));
+        QTRY_COMPARE(searchBox(*w)->toPlainText(), QStringLiteral("a"));
         // Said once, without a box: in the line (not green) and in a balloon.
         QCOMPARE(boxes->texts, QStringList());
         QVERIFY(!inForce(*w));
-        QVERIFY(w->lblHotkey->text().contains(QLatin1String("A: needs Ctrl, Alt or Super")));
+        QVERIFY(hotkeyLine(*w)->text().contains(QLatin1String("A: needs Ctrl, Alt or Super")));
         QTRY_VERIFY(balloonText().contains(QLatin1String("The hotkey A could not be registered")));
     }
 
@@ -229,7 +211,7 @@ private slots:
         QVERIFY(inForce(*w));
         QCOMPARE(KeyGrabs::heldElsewhere(CtrlAlt), 1);
 
-        chooseInSettings(*w, Qt::Key_A, Qt::NoModifier);
+        chooseHotkey(*w, Qt::Key_A, Qt::NoModifier);
         QTRY_COMPARE(boxes->texts.size(), 1);
         QVERIFY(boxes->texts.first().contains(QLatin1String("The hotkey A cannot be used")));
         QVERIFY(boxes->texts.first().contains(QLatin1String("Ctrl, Alt or the Super key")));
@@ -242,9 +224,10 @@ private slots:
         QCOMPARE(KeyGrabs::heldElsewhere(CtrlAlt), 1);
         QCOMPARE(KeyGrabs::heldElsewhere(0), 0);
         QVERIFY(inForce(*w));
-        QVERIFY(w->lblHotkey->text().contains(QLatin1String("CTRL+ALT+Q")));
+        QVERIFY(hotkeyLine(*w)->text().contains(QLatin1String("CTRL+ALT+Q")));
         QCOMPARE(storedHotkey(), QStringLiteral("CTRL+ALT+Q"));
-        QCOMPARE(w->settingDlg->findChild<QHotKeyEdit *>()->text(), QStringLiteral("CTRL+ALT+Q"));
+        QCOMPARE(WidgetProbe::child<QHotKeyEdit>(settings(), QStringLiteral("edtHotkey"))->text(),
+                 QStringLiteral("CTRL+ALT+Q"));
         w->hide();
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+q")});
         QTRY_VERIFY(w->isVisible());
@@ -319,24 +302,24 @@ private slots:
         PressCounter presses(w.get(), Qt::RightButton);
         xdotoolAt(click, {QStringLiteral("mousedown"), QStringLiteral("3")});
         QTRY_COMPARE(presses.count, 1);
-        QVERIFY(!w->trayMenu->isVisible());
+        QVERIFY(!menu(*w)->isVisible());
         xdotool({QStringLiteral("mouseup"), QStringLiteral("3")});
-        QTRY_VERIFY(w->trayMenu->isVisible());
+        QTRY_VERIFY(menu(*w)->isVisible());
         // Everything the click sent has arrived once the pointer's next move has.
         auto setting = w->findChild<QAction *>(QStringLiteral("actionSetting"));
-        const QRect item = w->trayMenu->actionGeometry(setting);
-        xdotoolAt(w->trayMenu->mapToGlobal(item.center()));
-        QTRY_COMPARE(w->trayMenu->activeAction(), setting);
-        QVERIFY(w->trayMenu->isVisible());
-        QVERIFY(!w->helpDlg.isVisible());
-        QVERIFY(!w->settingDlg->isVisible());
-        QVERIFY(w->trayMenu->geometry().intersects(screen));
-        QVERIFY(screen.contains(w->trayMenu->geometry()));
+        const QRect item = menu(*w)->actionGeometry(setting);
+        xdotoolAt(menu(*w)->mapToGlobal(item.center()));
+        QTRY_COMPARE(menu(*w)->activeAction(), setting);
+        QVERIFY(menu(*w)->isVisible());
+        QVERIFY(!help()->isVisible());
+        QVERIFY(!settings()->isVisible());
+        QVERIFY(menu(*w)->geometry().intersects(screen));
+        QVERIFY(screen.contains(menu(*w)->geometry()));
         // The deliberate click chooses.
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_VERIFY(w->settingDlg->isVisible());
-        QVERIFY(!w->helpDlg.isVisible());
-        w->settingDlg->hide();
+        QTRY_VERIFY(settings()->isVisible());
+        QVERIFY(!help()->isVisible());
+        settings()->hide();
     }
 
     // The window comes up at the same place at every summon: centred on the
@@ -398,7 +381,7 @@ private slots:
             transient = hints.contains(QStringLiteral("0x%1").arg(w->winId(), 0, 16));
             box->accept();
         });
-        chooseInSettings(*w, Qt::Key_A, Qt::NoModifier);
+        chooseHotkey(*w, Qt::Key_A, Qt::NoModifier);
         QTRY_VERIFY(!hints.isEmpty());
         QCOMPARE(owner, w.get());
         QVERIFY2(transient, qPrintable(hints));
@@ -428,19 +411,19 @@ private slots:
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         keepShot(screenShot(w->frameGeometry()), QStringLiteral("main.png"));
-        w->ShowSettingSlot();
-        QVERIFY(QTest::qWaitForWindowExposed(w->settingDlg));
-        QTRY_VERIFY(!screenShot(w->settingDlg->frameGeometry()).isNull());
-        keepShot(screenShot(w->settingDlg->frameGeometry()), QStringLiteral("settings.png"));
-        w->settingDlg->hide();
-        w->ShowHelp();
-        QVERIFY(QTest::qWaitForWindowExposed(&w->helpDlg));
-        const QImage first = screenShot(w->helpDlg.frameGeometry());
+        chooseInMenu(*w, "actionSetting");
+        QVERIFY(QTest::qWaitForWindowExposed(settings()));
+        QTRY_VERIFY(!screenShot(settings()->frameGeometry()).isNull());
+        keepShot(screenShot(settings()->frameGeometry()), QStringLiteral("settings.png"));
+        settings()->hide();
+        chooseInMenu(*w, "actionHelp");
+        QVERIFY(QTest::qWaitForWindowExposed(help()));
+        const QImage first = screenShot(help()->frameGeometry());
         keepShot(first, QStringLiteral("help1.png"));
-        QTest::mouseClick(&w->helpDlg, Qt::LeftButton);
-        QTRY_COMPARE(w->helpDlg.currentPage(), 2);
-        QTRY_VERIFY(screenShot(w->helpDlg.frameGeometry()) != first);
-        keepShot(screenShot(w->helpDlg.frameGeometry()), QStringLiteral("help2.png"));
+        QTest::mouseClick(help(), Qt::LeftButton);
+        QTRY_COMPARE(help()->currentPage(), 2);
+        QTRY_VERIFY(screenShot(help()->frameGeometry()) != first);
+        keepShot(screenShot(help()->frameGeometry()), QStringLiteral("help2.png"));
     }
 
     void aKeyHeldByAnotherProgramIsNamedNotBoxed()
@@ -453,13 +436,13 @@ private slots:
         // No box at start; the line names the key and the reason, not in green.
         QCOMPARE(boxes->texts, QStringList());
         QVERIFY(!inForce(*w));
-        QVERIFY(w->lblHotkey->text().contains(QLatin1String("CTRL+ALT+Q: held by another program")));
-        QVERIFY(w->lblHotkey->toolTip().contains(QLatin1String("Choose another one in Setting")));
+        QVERIFY(hotkeyLine(*w)->text().contains(QLatin1String("CTRL+ALT+Q: held by another program")));
+        QVERIFY(hotkeyLine(*w)->toolTip().contains(QLatin1String("Choose another one in Setting")));
         QTRY_VERIFY(balloonText().contains(
             QLatin1String("The hotkey CTRL+ALT+Q could not be registered: held by another program.")));
 
         // A refused key while the one before never worked: nothing "stays".
-        chooseInSettings(*w, Qt::Key_A, Qt::NoModifier);
+        chooseHotkey(*w, Qt::Key_A, Qt::NoModifier);
         QTRY_COMPARE(boxes->texts.size(), 1);
         QVERIFY(!boxes->texts.first().contains(QLatin1String("stays")));
         QVERIFY2(boxes->texts.first().endsWith(
@@ -469,13 +452,13 @@ private slots:
         boxes->texts.clear();
 
         // Another key from the settings works, and the line turns green.
-        chooseInSettings(*w, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
+        chooseHotkey(*w, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
         QVERIFY(inForce(*w));
-        QVERIFY(w->lblHotkey->text().contains(QLatin1String("CTRL+ALT+W")));
+        QVERIFY(hotkeyLine(*w)->text().contains(QLatin1String("CTRL+ALT+W")));
         QCOMPARE(boxes->texts, QStringList());
 
         // Asking for the held one again: a box, and CTRL+ALT+W stays in force.
-        chooseInSettings(*w, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+        chooseHotkey(*w, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
         QTRY_COMPARE(boxes->texts.size(), 1);
         QCOMPARE(boxes->texts.first(), QStringLiteral("The hotkey CTRL+ALT+Q cannot be used: held by another "
                                                       "program. The previous hotkey CTRL+ALT+W stays."));

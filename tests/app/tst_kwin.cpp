@@ -1,17 +1,14 @@
 #include "catalogfixture.h"
 #include "dialog.h"
-#include "globalshortcut.h"
 #include "kwinsession.h"
+#include "mainwindow.h"
 #include "modalanswer.h"
 #include "programcopy.h"
-#include "qhotkeyedit.h"
-#include "qsettingdlg.h"
 #include "testmain.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSettings>
 
 #include <csignal>
@@ -95,17 +92,6 @@ class TestKWin : public QObject
     {
         QVERIFY(KWinSession::press({QStringLiteral("escape")}));
         QTRY_VERIFY2_WITH_TIMEOUT(!tolvaneActive(), qPrintable(kwin->activeWindow()), 10000);
-    }
-
-    // Types a combination into the settings' hotkey field and presses OK.
-    static void chooseInSettings(Dialog &window, Qt::Key key, Qt::KeyboardModifiers modifiers)
-    {
-        window.ShowSettingSlot();
-        auto field = window.settingDlg->findChild<QHotKeyEdit *>(QStringLiteral("edtHotkey"));
-        QVERIFY(field);
-        QTest::keyClick(field, key, modifiers);
-        QTest::mouseClick(window.settingDlg->findChild<QPushButton *>(QStringLiteral("btnOk")),
-                          Qt::LeftButton);
     }
 
     static void endOrderly(QProcess *process)
@@ -210,11 +196,15 @@ private slots:
             settings.setValue(QStringLiteral("hotkey"), QStringLiteral("CTRL+ALT+Q"));
             settings.setValue(QStringLiteral("autohide"), 0);
         }
-        auto window = std::make_unique<Dialog>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_COMPARE_WITH_TIMEOUT(window->globalHotkey->status(), GlobalShortcut::Status::Active, 10000);
-        QCOMPARE(window->globalHotkey->trigger(), QStringLiteral("Ctrl+Alt+Q"));
+        auto window = MainWindow::makeWindow();
+        QVERIFY(window);
+        QLabel *line = MainWindow::hotkeyLine(*window);
+        // In force (in green) under the trigger Plasma names.
+        const auto inForce = [line](const char *trigger) {
+            return line->text().contains(
+                QStringLiteral("<font color='#32EC81' >%1</font>").arg(QLatin1String(trigger)));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(inForce("Ctrl+Alt+Q"), qPrintable(line->text()), 10000);
 
         // A key that KWin holds itself (Meta+F5, the mouse to the focus): Plasma
         // registers the shortcut without a key (its portal names the key all the
@@ -222,26 +212,15 @@ private slots:
         // (Handed over as the settings window's OK hands it: the hotkey field takes
         // no function key from a synthesized key event.)
         window->SetShortcut(QStringLiteral("META+F5"));
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            boxes.texts.size() == 1,
-            qPrintable(QStringLiteral("%1 %2 %3 %4")
-                           .arg(int(window->globalHotkey->status()))
-                           .arg(window->globalHotkey->trigger(), window->globalHotkey->errorString(),
-                                window->lblHotkey->text())),
-            10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(boxes.texts.size() == 1, qPrintable(line->text()), 10000);
         QVERIFY2(boxes.texts.first().contains(QLatin1String("another shortcut of the desktop holds it")),
                  qPrintable(boxes.texts.first()));
-        QTRY_COMPARE_WITH_TIMEOUT(window->globalHotkey->status(), GlobalShortcut::Status::Active, 10000);
-        QCOMPARE(window->globalHotkey->trigger(), QStringLiteral("Ctrl+Alt+Q"));
+        QTRY_VERIFY2_WITH_TIMEOUT(inForce("Ctrl+Alt+Q"), qPrintable(line->text()), 10000);
         boxes.texts.clear();
 
-        chooseInSettings(*window, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
-        // The line shows what the desktop made of it.
-        QTRY_COMPARE_WITH_TIMEOUT(window->globalHotkey->trigger(), QStringLiteral("Ctrl+Alt+W"), 10000);
-        QCOMPARE(window->globalHotkey->status(), GlobalShortcut::Status::Active);
-        QTRY_VERIFY(window->lblHotkey->text().contains(QLatin1String("Ctrl+Alt+W")));
-        // In force: in green.
-        QVERIFY(window->lblHotkey->text().contains(QLatin1String("#32EC81")));
+        MainWindow::chooseHotkey(*window, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
+        // The line shows what the desktop made of it, in force: in green.
+        QTRY_VERIFY2_WITH_TIMEOUT(inForce("Ctrl+Alt+W"), qPrintable(line->text()), 10000);
         const QString shots = qEnvironmentVariable("TOLVANE_SCREENSHOT_DIR");
         if (!shots.isEmpty())
             window->grab().save(shots + QStringLiteral("/kwin-hotkey-line.png"));

@@ -4,6 +4,7 @@
 #include "helpdlg.h"
 #include "hotkeymessages.h"
 #include "itemsmodel.h"
+#include "mainwindow.h"
 #include "modalanswer.h"
 #include "qaboutdlg.h"
 #include "qappshow.h"
@@ -12,6 +13,7 @@
 #include "qsettingdlg.h"
 #include "searchlineedit.h"
 #include "testmain.h"
+#include "tolvanelinks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +36,8 @@
 #include <QUrl>
 
 #include <memory>
+
+using namespace MainWindow;
 
 // Catches what the program hands to the desktop.
 class UrlCatcher : public QObject
@@ -102,17 +106,8 @@ class TestMainWindow : public QObject
         return rowids;
     }
 
-    static std::unique_ptr<Dialog> makeWindow()
-    {
-        auto window = std::make_unique<Dialog>();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            return nullptr;
-        return window;
-    }
-
-    static void type(Dialog &w, const QString &text) { QTest::keyClicks(w.edtSearch, text); }
-    static void pressReturn(Dialog &w) { QTest::keyClick(w.edtSearch, Qt::Key_Return); }
+    static void type(Dialog &w, const QString &text) { QTest::keyClicks(searchBox(w), text); }
+    static void pressReturn(Dialog &w) { QTest::keyClick(searchBox(w), Qt::Key_Return); }
 
     // How often the script at `path` has run.
     static int runs(const QString &path)
@@ -169,24 +164,30 @@ private slots:
                      {QStringLiteral("hotkey"), QStringLiteral("CTRL+ALT+Q")},
                      {QStringLiteral("autohide"), QStringLiteral("1")},
                      {QStringLiteral("showbigicon"), QStringLiteral("1")}});
+        const QString prog = script(QStringLiteral("prog.EXE"));
+        prepareCatalog({{QStringLiteral("prog.EXE"), prog}});
         auto w = makeWindow();
         QVERIFY(w);
-        QCOMPARE(w->edtSearch->maxCount, 7);
+        QCOMPARE(searchBox(*w)->maxCount, 7);
         QVERIFY(qAbs(w->windowOpacity() - 0.6) < 0.005);
-        QVERIFY(w->bAutoHide);
-        QVERIFY(w->edtSearch->delegate->bigIcon);
+        QCOMPARE(searchBox(*w)->rowHeight(), 40);
         // Offscreen no hotkey can be registered: the line says so, not in green,
         // and tells what to bind instead; no box stops the start.
-        QVERIFY(w->lblHotkey->text().startsWith(QLatin1String(" Hotkey Exhaled: ")));
-        QVERIFY(!w->lblHotkey->text().contains(QLatin1String("#32EC81")));
-        QVERIFY(w->lblHotkey->text().contains(QLatin1String("bind a key to")));
-        QVERIFY(w->lblHotkey->toolTip().contains(QCoreApplication::applicationFilePath()));
+        QVERIFY(hotkeyLine(*w)->text().startsWith(QLatin1String(" Hotkey Exhaled: ")));
+        QVERIFY(!hotkeyLine(*w)->text().contains(QLatin1String("#32EC81")));
+        QVERIFY(hotkeyLine(*w)->text().contains(QLatin1String("bind a key to")));
+        QVERIFY(hotkeyLine(*w)->toolTip().contains(QCoreApplication::applicationFilePath()));
         QCOMPARE(w->size(), QSize(450, 126));
         QCOMPARE(w->windowTitle(), QStringLiteral("Tolvane"));
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(boxes->texts, QStringList());
-        QCOMPARE(w->btnCount->text(), QStringLiteral("0"));
+        QCOMPARE(button(*w, "btnCount")->text(), QStringLiteral("1"));
+        // Auto-hide is on: a launch hides the window.
+        type(*w, QStringLiteral("pr"));
+        pressReturn(*w);
+        QTRY_COMPARE(runs(prog), 1);
+        QVERIFY(!w->isVisible());
     }
 
     void brokenConfigStillStarts_data()
@@ -214,7 +215,7 @@ private slots:
         // The window stays visible and the list usable whatever the file says.
         // (The platform stores opacity in 8 bits.)
         QVERIFY(w->windowOpacity() >= 0.145 && w->windowOpacity() <= 1.0);
-        QVERIFY(w->edtSearch->maxCount >= 2 && w->edtSearch->maxCount <= 10);
+        QVERIFY(searchBox(*w)->maxCount >= 2 && searchBox(*w)->maxCount <= 10);
         QCOMPARE(boxes->texts, QStringList());
     }
 
@@ -231,14 +232,14 @@ private slots:
             QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN EXCLUSIVE")));
             auto w = makeWindow();
             QVERIFY(w);
-            w->edtSearch->catalog.SetSaveDelay(10, 50);
+            searchBox(*w)->catalog.SetSaveDelay(10, 50);
             QTRY_COMPARE(boxes->texts.size(), 1);
             QVERIFY2(boxes->texts.first().contains(ItemDatabase::databaseFile()),
                      qPrintable(boxes->texts.first()));
-            QCOMPARE(w->btnCount->text(), QStringLiteral("0"));
+            QCOMPARE(button(*w, "btnCount")->text(), QStringLiteral("0"));
             QVERIFY(QSqlQuery(other).exec(QStringLiteral("COMMIT")));
             other.close();
-            QTRY_COMPARE(w->btnCount->text(), QStringLiteral("1"));
+            QTRY_COMPARE(button(*w, "btnCount")->text(), QStringLiteral("1"));
             QCOMPARE(boxes->texts.size(), 1);
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
@@ -253,17 +254,17 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         int lists = 0;
-        connect(w->edtSearch->model, &QAbstractItemModel::modelReset, this, [&] { ++lists; });
+        connect(searchBox(*w)->model, &QAbstractItemModel::modelReset, this, [&] { ++lists; });
         for (const QChar c : QStringLiteral("Paste B")) {
             for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
                 auto key = new QKeyEvent(type, c.toUpper().unicode(), Qt::NoModifier, QString(c));
                 key->setTimestamp(1000);
-                QCoreApplication::postEvent(w->edtSearch, key);
+                QCoreApplication::postEvent(searchBox(*w), key);
             }
         }
-        QTRY_COMPARE(w->edtSearch->toPlainText(), QStringLiteral("Paste Board"));
-        QCOMPARE(w->edtSearch->model->items.size(), 1);
-        QCOMPARE(w->edtSearch->model->items.first().alias, QStringLiteral("Paste Board"));
+        QTRY_COMPARE(searchBox(*w)->toPlainText(), QStringLiteral("Paste Board"));
+        QCOMPARE(searchBox(*w)->model->items.size(), 1);
+        QCOMPARE(searchBox(*w)->model->items.first().alias, QStringLiteral("Paste Board"));
         QCOMPARE(lists, 2); // the first key's, and the one of all the keys behind it
     }
 
@@ -284,11 +285,11 @@ private slots:
         w->ChangeOpacitySlot(50);
         QVERIFY(opacityIs(0.5));
         w->ChangeMaxCountSlot(0);
-        QCOMPARE(w->edtSearch->maxCount, 2);
+        QCOMPARE(searchBox(*w)->maxCount, 2);
         w->ChangeMaxCountSlot(50);
-        QCOMPARE(w->edtSearch->maxCount, 10);
+        QCOMPARE(searchBox(*w)->maxCount, 10);
         w->ChangeMaxCountSlot(4);
-        QCOMPARE(w->edtSearch->maxCount, 4);
+        QCOMPARE(searchBox(*w)->maxCount, 4);
     }
 
     void returnWithNothingChosenDoesNothing()
@@ -301,10 +302,10 @@ private slots:
         pressReturn(*w);
         // A text that finds nothing.
         type(*w, QStringLiteral("zq"));
-        QVERIFY(!w->edtSearch->popupList->isVisible());
+        QVERIFY(!searchBox(*w)->popupList->isVisible());
         pressReturn(*w);
         // The run button with nothing chosen.
-        w->btnRun->click();
+        button(*w, "btnRun")->click();
         QCOMPARE(CatalogFixture::snapshot(), before);
         QCOMPARE(boxes->texts.count(QStringLiteral("the file is not exist.")), 0);
         QCOMPARE(runs(CatalogFixture::itemPath(QStringLiteral("prog.EXE"))), 0);
@@ -317,7 +318,7 @@ private slots:
         QVERIFY(w);
         const QStringList before = CatalogFixture::snapshot();
         type(*w, QStringLiteral("gh"));
-        QCOMPARE(w->edtSearch->current.alias, QStringLiteral("ghost"));
+        QCOMPARE(searchBox(*w)->current.alias, QStringLiteral("ghost"));
         pressReturn(*w);
         QTRY_COMPARE(boxes->texts.count(QStringLiteral("the file is not exist.")), 1);
         QCOMPARE(boxes->titles.last(), QStringLiteral("error"));
@@ -336,21 +337,21 @@ private slots:
         type(*w, QStringLiteral("gh"));
         pressReturn(*w);
         QTRY_COMPARE(boxes->texts.count(QStringLiteral("the file is not exist.")), 1);
-        QTest::keyRelease(w->edtSearch, Qt::Key_Return);
-        QTest::keyRelease(w->edtSearch, Qt::Key_Enter);
+        QTest::keyRelease(searchBox(*w), Qt::Key_Return);
+        QTest::keyRelease(searchBox(*w), Qt::Key_Enter);
         QCOMPARE(boxes->texts.count(QStringLiteral("the file is not exist.")), 1);
 
         // The same for an item that exists: a lone release launches nothing.
-        w->edtSearch->setText(QString());
+        searchBox(*w)->setText(QString());
         type(*w, QStringLiteral("pr"));
-        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
-        QTest::keyRelease(w->edtSearch, Qt::Key_Return);
+        QTest::keyClick(searchBox(*w), Qt::Key_Escape);
+        QTest::keyRelease(searchBox(*w), Qt::Key_Return);
         QVERIFY(quickRows().isEmpty());
         // A press that lost the focus before its release does not count either.
-        QTest::keyPress(w->edtSearch, Qt::Key_Return);
+        QTest::keyPress(searchBox(*w), Qt::Key_Return);
         QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-        QCoreApplication::sendEvent(w->edtSearch, &focusOut);
-        QTest::keyRelease(w->edtSearch, Qt::Key_Return);
+        QCoreApplication::sendEvent(searchBox(*w), &focusOut);
+        QTest::keyRelease(searchBox(*w), Qt::Key_Return);
         QVERIFY(quickRows().isEmpty());
         // A whole press and release does.
         pressReturn(*w);
@@ -369,18 +370,18 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         type(*w, QStringLiteral("pr"));
-        QCOMPARE(w->edtSearch->toPlainText(), QStringLiteral("prog.EXE"));
+        QCOMPARE(searchBox(*w)->toPlainText(), QStringLiteral("prog.EXE"));
         // Escape closes the popup; Return then runs the completed item.
-        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
-        QVERIFY(!w->edtSearch->popupList->isVisible());
+        QTest::keyClick(searchBox(*w), Qt::Key_Escape);
+        QVERIFY(!searchBox(*w)->popupList->isVisible());
         QVERIFY(w->isVisible());
         pressReturn(*w);
         QTRY_COMPARE(runs(prog), 1);
         QCOMPARE(quickRows(), QStringList{QStringLiteral("prog.EXE|") + rowid + QStringLiteral("|1")});
         QCOMPARE(CatalogFixture::rows(QStringLiteral("SELECT ITEMBOX_ID,topnum FROM TOP")),
                  QStringList{rowid + QStringLiteral("|1")});
-        QCOMPARE(w->btnTop[0]->toolTip(), QStringLiteral("prog.EXE"));
-        QCOMPARE(w->btnTop[0]->text(), QStringLiteral("prog.EXE"));
+        QCOMPARE(topButton(*w, 0)->toolTip(), QStringLiteral("prog.EXE"));
+        QCOMPARE(topButton(*w, 0)->text(), QStringLiteral("prog.EXE"));
         // Auto-hide is on.
         QVERIFY(!w->isVisible());
         QVERIFY(catcher.urls.isEmpty());
@@ -393,13 +394,13 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         type(*w, QStringLiteral("pr"));
-        QTest::keyPress(w->edtSearch, Qt::Key_Return);
+        QTest::keyPress(searchBox(*w), Qt::Key_Return);
         // The auto-repeated releases of a held key.
         for (int i = 0; i < 3; ++i) {
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString(), true);
-            QCoreApplication::sendEvent(w->edtSearch, &release);
+            QCoreApplication::sendEvent(searchBox(*w), &release);
         }
-        QTest::keyRelease(w->edtSearch, Qt::Key_Return);
+        QTest::keyRelease(searchBox(*w), Qt::Key_Return);
         QCOMPARE(CatalogFixture::rows(QStringLiteral("SELECT topnum FROM TOP")),
                  QStringList{QStringLiteral("1")});
     }
@@ -421,7 +422,7 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         type(*w, name.left(1));
-        QCOMPARE(w->edtSearch->current.path, prog);
+        QCOMPARE(searchBox(*w)->current.path, prog);
         pressReturn(*w);
         QTRY_COMPARE(runs(prog), 1);
         // No shell took the name apart.
@@ -488,7 +489,7 @@ private slots:
 
         topItems = {APPBLOCK{broken, QStringLiteral("broken"), {}, {}, rowid, {}, {}}};
         w->RefreshTop();
-        QTest::mouseClick(w->btnTop[0], Qt::LeftButton);
+        QTest::mouseClick(topButton(*w, 0), Qt::LeftButton);
         QTRY_COMPARE(boxes->titles.size(), shown + 2);
         QCOMPARE(boxes->titles.last(), QStringLiteral("error"));
         QCOMPARE(CatalogFixture::snapshot(), before);
@@ -502,7 +503,7 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         type(*w, QStringLiteral("to"));
-        QTest::mouseClick(w->btnRun, Qt::LeftButton);
+        QTest::mouseClick(button(*w, "btnRun"), Qt::LeftButton);
         QTRY_COMPARE(runs(prog), 1);
         QCOMPARE(quickRows().size(), 1);
     }
@@ -514,25 +515,25 @@ private slots:
         prepareCatalog({{QStringLiteral("alpha.exe"), a}, {QStringLiteral("beta.exe"), b}});
         auto w = makeWindow();
         QVERIFY(w);
-        w->btnTop[2]->setText(QStringLiteral("earlier"));
-        w->btnTop[2]->setToolTip(QStringLiteral("earlier tip"));
+        topButton(*w, 2)->setText(QStringLiteral("earlier"));
+        topButton(*w, 2)->setToolTip(QStringLiteral("earlier tip"));
         for (const QString &text : {QStringLiteral("al"), QStringLiteral("be"), QStringLiteral("be")}) {
-            w->edtSearch->setText(QString());
+            searchBox(*w)->setText(QString());
             type(*w, text);
             pressReturn(*w);
         }
-        QCOMPARE(w->btnTop[0]->text(), QStringLiteral("beta.exe"));
-        QCOMPARE(w->btnTop[1]->text(), QStringLiteral("alpha.exe"));
+        QCOMPARE(topButton(*w, 0)->text(), QStringLiteral("beta.exe"));
+        QCOMPARE(topButton(*w, 1)->text(), QStringLiteral("alpha.exe"));
         // Two records: the third button keeps what it had, and does nothing.
-        QCOMPARE(w->btnTop[2]->text(), QStringLiteral("earlier"));
-        QCOMPARE(w->btnTop[2]->toolTip(), QStringLiteral("earlier tip"));
+        QCOMPARE(topButton(*w, 2)->text(), QStringLiteral("earlier"));
+        QCOMPARE(topButton(*w, 2)->toolTip(), QStringLiteral("earlier tip"));
         QTRY_COMPARE(runs(a), 1);
         QTRY_COMPARE(runs(b), 2);
         const QStringList before = CatalogFixture::snapshot();
-        QTest::mouseClick(w->btnTop[2], Qt::LeftButton);
+        QTest::mouseClick(topButton(*w, 2), Qt::LeftButton);
 
         // A top button starts its item but records nothing.
-        QTest::mouseClick(w->btnTop[1], Qt::LeftButton);
+        QTest::mouseClick(topButton(*w, 1), Qt::LeftButton);
         QTRY_COMPARE(runs(a), 2);
         QCOMPARE(CatalogFixture::snapshot(), before);
         QCOMPARE(runs(b), 2);
@@ -540,14 +541,14 @@ private slots:
         // A name with "&" shows as it is, and long names are elided to fit.
         topItems[0].alias = QStringLiteral("Tom & Jerry and a very long name indeed");
         w->RefreshTop();
-        QVERIFY2(w->btnTop[0]->text().startsWith(QLatin1String("Tom && J")),
-                 qPrintable(w->btnTop[0]->text()));
-        QVERIFY(w->btnTop[0]->text().endsWith(QChar(0x2026)));
-        QCOMPARE(w->btnTop[0]->toolTip(), QStringLiteral("Tom & Jerry and a very long name indeed"));
+        QVERIFY2(topButton(*w, 0)->text().startsWith(QLatin1String("Tom && J")),
+                 qPrintable(topButton(*w, 0)->text()));
+        QVERIFY(topButton(*w, 0)->text().endsWith(QChar(0x2026)));
+        QCOMPARE(topButton(*w, 0)->toolTip(), QStringLiteral("Tom & Jerry and a very long name indeed"));
 
         // The file of a top item is gone: its button does nothing.
         QFile::remove(a);
-        QTest::mouseClick(w->btnTop[1], Qt::LeftButton);
+        QTest::mouseClick(topButton(*w, 1), Qt::LeftButton);
         QCOMPARE(CatalogFixture::snapshot(), before);
     }
 
@@ -561,23 +562,23 @@ private slots:
         const QPoint start = w->pos();
 
         // Pressing on a top button and dragging does not move the window.
-        QTest::mousePress(w->btnTop[0], Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mousePress(topButton(*w, 0), Qt::LeftButton, {}, QPoint(10, 10));
         QMouseEvent moveOnButton(QEvent::MouseMove, QPointF(60, 60), w->mapToGlobal(QPointF(60, 60)),
                                  Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w.get(), &moveOnButton);
-        QTest::mouseRelease(w->btnTop[0], Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseRelease(topButton(*w, 0), Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(w->pos(), start);
 
         // The popup is open, then the window is dragged by its background.
         type(*w, QStringLiteral("no"));
-        QVERIFY(w->edtSearch->popupList->isVisible());
+        QVERIFY(searchBox(*w)->popupList->isVisible());
         QTest::mousePress(w.get(), Qt::LeftButton, {}, QPoint(250, 10));
         const QPoint grab = w->mapToGlobal(QPoint(250, 10));
         QMouseEvent drag(QEvent::MouseMove, QPointF(250, 10), QPointF(grab + QPoint(30, 40)), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w.get(), &drag);
         QTRY_COMPARE(w->pos(), start + QPoint(30, 40));
-        QVERIFY(!w->edtSearch->popupList->isVisible());
+        QVERIFY(!searchBox(*w)->popupList->isVisible());
     }
 
     void escapeClearsThenHides()
@@ -585,15 +586,15 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         type(*w, QStringLiteral("abc"));
-        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
-        QCOMPARE(w->edtSearch->toPlainText(), QString());
+        QTest::keyClick(searchBox(*w), Qt::Key_Escape);
+        QCOMPARE(searchBox(*w)->toPlainText(), QString());
         QVERIFY(w->isVisible());
-        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
+        QTest::keyClick(searchBox(*w), Qt::Key_Escape);
         QVERIFY(!w->isVisible());
         // The hotkey's slot brings it back with the focus in the search box.
         w->ShowWnd();
         QVERIFY(w->isVisible());
-        QCOMPARE(w->focusWidget(), w->edtSearch);
+        QCOMPARE(w->focusWidget(), searchBox(*w));
         // Hiding never ends the program: the tray and the hotkey still reach it.
         w->ChangeStateSlot();
         QVERIFY(!w->isVisible());
@@ -663,7 +664,7 @@ private slots:
         prepareCatalog({{QStringLiteral("keep"), keep}, {QStringLiteral("gone"), gone}});
         auto w = makeWindow();
         QVERIFY(w);
-        QCOMPARE(w->btnCount->text(), QStringLiteral("2"));
+        QCOMPARE(button(*w, "btnCount")->text(), QStringLiteral("2"));
         const QStringList before = CatalogFixture::snapshot();
 
         const auto queueChanges = [&](QAppshow *manager) {
@@ -677,25 +678,20 @@ private slots:
             queueChanges(manager);
             manager->reject();
         });
-        QTest::mouseClick(w->btnCount, Qt::LeftButton);
+        QTest::mouseClick(button(*w, "btnCount"), Qt::LeftButton);
         QCOMPARE(CatalogFixture::snapshot(), before);
-        QCOMPARE(w->btnCount->text(), QStringLiteral("2"));
+        QCOMPARE(button(*w, "btnCount")->text(), QStringLiteral("2"));
 
         // OK applies them in order, and the count follows.
         whenModalShows<QAppshow>([&](QAppshow *manager) {
             queueChanges(manager);
             manager->accept();
         });
-        QTest::mouseClick(w->btnCount, Qt::LeftButton);
-        QStringList items;
-        QList<APPBLOCK> all;
-        w->edtSearch->catalog.GetAllItems(all);
-        for (const APPBLOCK &item : all)
-            items << item.alias + QLatin1Char('|') + item.path;
-        items.sort();
-        QCOMPARE(items, (QStringList{QStringLiteral("Kept, renamed|") + keep,
-                                     QStringLiteral("New one|/new/program")}));
-        QCOMPARE(w->btnCount->text(), QStringLiteral("2"));
+        QTest::mouseClick(button(*w, "btnCount"), Qt::LeftButton);
+        QCOMPARE(
+            CatalogFixture::rows(QStringLiteral("SELECT alias,path FROM ITEMBOX ORDER BY alias")),
+            (QStringList{QStringLiteral("Kept, renamed|") + keep, QStringLiteral("New one|/new/program")}));
+        QCOMPARE(button(*w, "btnCount")->text(), QStringLiteral("2"));
     }
 
     void trayMenuOffersItsEntries()
@@ -703,23 +699,23 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         QStringList texts;
-        for (QAction *action : w->trayMenu->actions())
+        for (QAction *action : menu(*w)->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
         QCOMPARE(texts,
                  (QStringList{QStringLiteral("Help(&H)"), QStringLiteral("Show/Hide(&C)"),
                               QStringLiteral("Check Update(&U)"), QStringLiteral("Setting(&S)"),
                               QStringLiteral("About(&A)"), QStringLiteral("-"), QStringLiteral("Quit(&Q)")}));
         // No tray offscreen: no icon, but the window works.
-        QVERIFY(!w->trayIcon);
+        QVERIFY(!w->findChild<QSystemTrayIcon *>());
     }
 
     void linksGoToTheDesktopOnce()
     {
         auto w = makeWindow();
         QVERIFY(w);
-        QTest::mouseClick(w->btnFeedback, Qt::LeftButton);
-        QTest::mouseClick(w->btnDonate, Qt::LeftButton);
-        w->CheckSlot();
+        QTest::mouseClick(button(*w, "btnFeedback"), Qt::LeftButton);
+        QTest::mouseClick(button(*w, "btnDonate"), Qt::LeftButton);
+        chooseInMenu(*w, "actionCheckUpdate");
         QCOMPARE(catcher.urls.size(), 3);
         QCOMPARE(catcher.urls[0].scheme(), QStringLiteral("mailto"));
         QCOMPARE(catcher.urls[0].path(), QLatin1String(TolvaneLinks::SupportMail));
@@ -734,17 +730,17 @@ private slots:
     {
         auto w = makeWindow();
         QVERIFY(w);
-        QVERIFY(!w->settingDlg->isVisible());
-        QTest::mouseClick(w->btnSetting, Qt::LeftButton);
-        QVERIFY(w->settingDlg->isVisible());
-        QVERIFY(w->settingDlg->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!settings()->isVisible());
+        QTest::mouseClick(button(*w, "btnSetting"), Qt::LeftButton);
+        QVERIFY(settings()->isVisible());
+        QVERIFY(settings()->windowFlags() & Qt::WindowStaysOnTopHint);
         // A second click keeps the one window.
-        QTest::mouseClick(w->btnSetting, Qt::LeftButton);
-        QVERIFY(w->settingDlg->isVisible());
-        w->ShowAboutDlgSlot();
-        QVERIFY(w->aboutDlg->isVisible());
-        w->ShowHelp();
-        QVERIFY(w->helpDlg.isVisible());
+        QTest::mouseClick(button(*w, "btnSetting"), Qt::LeftButton);
+        QVERIFY(settings()->isVisible());
+        chooseInMenu(*w, "actionAbout");
+        QVERIFY(about()->isVisible());
+        chooseInMenu(*w, "actionHelp");
+        QVERIFY(help()->isVisible());
     }
 
     // The tray menu is live while the first run scans (discovery lets events run):
@@ -762,7 +758,7 @@ private slots:
             if (!building)
                 return;
             ran = true;
-            builtAtThatTime = building->startupDone;
+            builtAtThatTime = building->findChild<QAction *>(QStringLiteral("actionSetting"))->isEnabled();
             for (QAction *action : trayActions(building)) {
                 if (action->isEnabled())
                     enabledThen << action->objectName();
@@ -783,20 +779,20 @@ private slots:
         QCOMPARE(enabledThen, (QStringList{QStringLiteral("actionCheckUpdate"), QStringLiteral("actionHelp"),
                                            QStringLiteral("actionQuit")}));
         QVERIFY(!shownThen);
-        QVERIFY(w->startupDone);
-        QVERIFY(!w->quitRequested);
+        QVERIFY(w->findChild<QAction *>(QStringLiteral("actionSetting"))->isEnabled());
+        QVERIFY(!w->quitRequested());
         // What was asked for during start-up did not happen later either.
-        QVERIFY(!w->settingDlg->isVisible());
-        QVERIFY(!w->aboutDlg->isVisible());
+        QVERIFY(!settings()->isVisible());
+        QVERIFY(!about()->isVisible());
         QVERIFY(!w->isVisible());
         // Help and the links need nothing of the window: they worked.
-        QVERIFY(w->helpDlg.isVisible());
+        QVERIFY(help()->isVisible());
         QCOMPARE(catcher.urls.size(), 1);
         // Afterwards every entry is offered and works.
         for (QAction *action : trayActions(w.get()))
             QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
         w->findChild<QAction *>(QStringLiteral("actionSetting"))->trigger();
-        QVERIFY(w->settingDlg->isVisible());
+        QVERIFY(settings()->isVisible());
         w->findChild<QAction *>(QStringLiteral("actionShowHide"))->trigger();
         QVERIFY(w->isVisible());
     }
@@ -809,16 +805,17 @@ private slots:
         QTimer::singleShot(0, qApp, [&] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (auto building = qobject_cast<Dialog *>(w)) {
-                    ran = !building->startupDone;
+                    ran = !building->findChild<QAction *>(QStringLiteral("actionSetting"))->isEnabled();
                     building->findChild<QAction *>(QStringLiteral("actionQuit"))->trigger();
                 }
             }
         });
         auto w = std::make_unique<Dialog>();
         QVERIFY(ran);
-        QVERIFY(w->quitRequested);
+        QVERIFY(w->quitRequested());
         QVERIFY(!w->isVisible());
-        QVERIFY(!w->globalHotkey);
+        // No hotkey was asked for: the hotkey line says nothing.
+        QVERIFY(hotkeyLine(*w)->text().isEmpty());
         QVERIFY(boxes->texts.isEmpty());
         // The catalog was built all the same, and is saved when the window goes.
         w.reset();
@@ -970,36 +967,30 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         const QString command = QCoreApplication::applicationFilePath();
-        QVERIFY(!w->trayIcon);
-        QVERIFY(w->lblHotkey->text().contains(QLatin1String("none here; bind a key to ") +
-                                              QFileInfo(command).fileName()));
-        QVERIFY(
-            w->lblHotkey->toolTip().contains(QStringLiteral("bind one to the command \"%1\"").arg(command)));
+        QVERIFY(!w->findChild<QSystemTrayIcon *>());
+        QVERIFY(hotkeyLine(*w)->text().contains(QLatin1String("none here; bind a key to ") +
+                                                QFileInfo(command).fileName()));
+        QVERIFY(hotkeyLine(*w)->toolTip().contains(
+            QStringLiteral("bind one to the command \"%1\"").arg(command)));
 
-        QStringList help;
-        for (const HelpDlg::Line &line : w->helpDlg.lines())
-            help << line.text;
-        QVERIFY2(help.join(QLatin1Char('\n')).contains(QLatin1String("Start Tolvane again")),
-                 qPrintable(help.join('|')));
-        QVERIFY(!help.join(QLatin1Char('\n')).contains(QLatin1String("tray")));
-        QVERIFY(w->helpDlg.keyCap().isEmpty());
-        w->ShowHelp();
-        QTest::mouseClick(&w->helpDlg, Qt::LeftButton);
-        help.clear();
-        for (const HelpDlg::Line &line : w->helpDlg.lines())
-            help << line.text;
-        QVERIFY(
-            help.join(QLatin1Char('\n')).contains(QLatin1String("right-click the window (Setting, Quit)")));
-        QVERIFY(help.join(QLatin1Char('\n')).contains(QLatin1String("start Tolvane again to bring it back")));
-        QVERIFY(!help.join(QLatin1Char('\n')).contains(QLatin1String("tray")));
+        const auto helpText = [] {
+            QStringList lines;
+            for (const HelpDlg::Line &line : help()->lines())
+                lines << line.text;
+            return lines.join(QLatin1Char('\n'));
+        };
+        QVERIFY2(helpText().contains(QLatin1String("Start Tolvane again")), qPrintable(helpText()));
+        QVERIFY(!helpText().contains(QLatin1String("tray")));
+        QVERIFY(help()->keyCap().isEmpty());
+        chooseInMenu(*w, "actionHelp");
+        QTest::mouseClick(help(), Qt::LeftButton);
+        QVERIFY(helpText().contains(QLatin1String("right-click the window (Setting, Quit)")));
+        QVERIFY(helpText().contains(QLatin1String("start Tolvane again to bring it back")));
+        QVERIFY(!helpText().contains(QLatin1String("tray")));
 
         // A new key from the settings: it cannot be had here; the answer says where
         // to bind it, never that the desktop refused it or that an old key stays.
-        w->ShowSettingSlot();
-        auto field = w->settingDlg->findChild<QLineEdit *>(QStringLiteral("edtHotkey"));
-        QVERIFY(field);
-        QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
-        QTest::mouseClick(w->settingDlg->findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        chooseHotkey(*w, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
         QTRY_COMPARE(boxes->texts.size(), 1);
         QCOMPARE(
             boxes->texts.first(),
@@ -1038,9 +1029,9 @@ private slots:
         QVERIFY(w);
         QAppshow manager(nullptr);
         const QMap<QString, QWidget *> windows{{QStringLiteral("Dialog"), w.get()},
-                                               {QStringLiteral("settings"), w->settingDlg},
-                                               {QStringLiteral("about"), w->aboutDlg},
-                                               {QStringLiteral("help"), &w->helpDlg},
+                                               {QStringLiteral("settings"), settings()},
+                                               {QStringLiteral("about"), about()},
+                                               {QStringLiteral("help"), help()},
                                                {QStringLiteral("manager"), &manager}};
         QCOMPARE(windows.value(window)->windowTitle(), title);
     }
@@ -1055,36 +1046,36 @@ private slots:
         QTest::mousePress(w.get(), Qt::RightButton, {}, at);
         QContextMenuEvent fromMouse(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
         QCoreApplication::sendEvent(w.get(), &fromMouse);
-        QVERIFY(!w->trayMenu->isVisible());
+        QVERIFY(!menu(*w)->isVisible());
         QTest::mouseRelease(w.get(), Qt::RightButton, {}, at);
-        QTRY_VERIFY(w->trayMenu->isVisible());
-        QVERIFY(!w->helpDlg.isVisible());
-        w->trayMenu->hide();
+        QTRY_VERIFY(menu(*w)->isVisible());
+        QVERIFY(!help()->isVisible());
+        menu(*w)->hide();
 
         QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, at, w->mapToGlobal(at));
         QCoreApplication::sendEvent(w.get(), &fromKeyboard);
-        QTRY_VERIFY(w->trayMenu->isVisible());
-        w->trayMenu->hide();
+        QTRY_VERIFY(menu(*w)->isVisible());
+        menu(*w)->hide();
     }
 
     void quitClosesEveryWindowAndEndsTheLoop()
     {
         auto w = makeWindow();
         QVERIFY(w);
-        w->ShowSettingSlot();
-        w->ShowAboutDlgSlot();
-        w->ShowHelp();
+        for (const char *action : {"actionSetting", "actionAbout", "actionHelp"})
+            chooseInMenu(*w, action);
+        QVERIFY(settings()->isVisible() && about()->isVisible() && help()->isVisible());
         w->hide();
         // Quit while every window is hidden, as from the tray: the event loop ends.
-        QTimer::singleShot(0, w.get(), &Dialog::CloseSlot);
+        QTimer::singleShot(0, w.get(), [&w] { chooseInMenu(*w, "actionQuit"); });
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
         guard.start(10000);
         QCOMPARE(QCoreApplication::exec(), 0);
-        QVERIFY(!w->settingDlg->isVisible());
-        QVERIFY(!w->aboutDlg->isVisible());
-        QVERIFY(!w->helpDlg.isVisible());
+        QVERIFY(!settings()->isVisible());
+        QVERIFY(!about()->isVisible());
+        QVERIFY(!help()->isVisible());
         QVERIFY(!w->isVisible());
     }
 };

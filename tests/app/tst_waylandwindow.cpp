@@ -2,6 +2,7 @@
 #include "dialog.h"
 #include "itemdatabase.h"
 #include "itemsmodel.h"
+#include "mainwindow.h"
 #include "modalanswer.h"
 #include "qlistcomp.h"
 #include "qlistedit.h"
@@ -25,6 +26,8 @@
 #include <QWindow>
 
 #include <memory>
+
+using namespace MainWindow;
 
 // The main window in this process on a real Wayland compositor (headless sway):
 // the result list, the edit button and the alias editor are popups of the main
@@ -93,42 +96,34 @@ class TestWaylandWindow : public QObject
     // screen then shows the box with the latest text and the list with its rows.
     static void heldPaintsReachTheScreen(Dialog *w)
     {
+        SearchLineEdit *box = searchBox(*w);
         // No blinking cursor repaints the box meanwhile.
         const int flashTime = QApplication::cursorFlashTime();
         QApplication::setCursorFlashTime(0);
         auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
-        QWindow *list = w->edtSearch->popupList->windowHandle();
-        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
+        QWindow *list = box->popupList->windowHandle();
+        QTest::keyClick(box, Qt::Key_Escape);
         QTRY_VERIFY(!list->isExposed());
-        QTest::keyClick(w->edtSearch, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w->edtSearch, QStringLiteral("calc"));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("calc"));
         // The box's paint, posted before the compositor's answer can arrive.
         QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest);
         QTRY_VERIFY(list->isExposed());
-        QCOMPARE(w->edtSearch->toPlainText(), QStringLiteral("calc"));
-        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(w->edtSearch, w) > 0.97, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(w->edtSearch->popupList->viewport(), w) > 0.97, 10000);
+        QCOMPARE(box->toPlainText(), QStringLiteral("calc"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(box, w) > 0.97, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(box->popupList->viewport(), w) > 0.97, 10000);
 
         // A list closed again before the compositor configured it gives the box its
         // held paint back.
-        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
-        QTest::keyClick(w->edtSearch, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(w->edtSearch, Qt::Key_C);
-        QVERIFY(w->edtSearch->popupList->isVisible());
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_C);
+        QVERIFY(box->popupList->isVisible());
         QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest);
-        QTest::keyClick(w->edtSearch, Qt::Key_Escape);
-        QVERIFY(!w->edtSearch->popupList->isVisible());
-        QCOMPARE(w->edtSearch->toPlainText(), QStringLiteral("calendar"));
-        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(w->edtSearch, w) > 0.97, 10000);
-    }
-
-    static std::unique_ptr<Dialog> makeWindow()
-    {
-        auto window = std::make_unique<Dialog>();
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            return nullptr;
-        return window;
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(!box->popupList->isVisible());
+        QCOMPARE(box->toPlainText(), QStringLiteral("calendar"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(box, w) > 0.97, 10000);
     }
 
 private slots:
@@ -163,9 +158,9 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         QCOMPARE(boxes->texts, QStringList());
-        w->edtSearch->setFocus();
-        QTest::keyClicks(w->edtSearch, QStringLiteral("ca"));
-        SearchLineEdit *box = w->edtSearch;
+        searchBox(*w)->setFocus();
+        QTest::keyClicks(searchBox(*w), QStringLiteral("ca"));
+        SearchLineEdit *box = searchBox(*w);
         QTRY_VERIFY(box->popupList->isVisible());
         QVERIFY(box->editButton->isVisible());
         QCOMPARE(box->popupList->windowHandle()->transientParent(), w->windowHandle());
@@ -191,7 +186,7 @@ private slots:
     {
         auto w = makeWindow();
         QVERIFY(w);
-        SearchLineEdit *box = w->edtSearch;
+        SearchLineEdit *box = searchBox(*w);
         // Real keys: a grabbing popup needs the serial of a real input event (a
         // user clicks the edit button); the keyboard stays while the editor runs.
         QProcess typing;
@@ -229,9 +224,9 @@ private slots:
     {
         auto w = makeWindow();
         QVERIFY(w);
-        w->edtSearch->setFocus();
-        QTest::keyClicks(w->edtSearch, QStringLiteral("ca"));
-        QTRY_VERIFY(w->edtSearch->popupList->isVisible());
+        searchBox(*w)->setFocus();
+        QTest::keyClicks(searchBox(*w), QStringLiteral("ca"));
+        QTRY_VERIFY(searchBox(*w)->popupList->isVisible());
         QTRY_COMPARE(ownWindows(), 1);
         QSignalSpy moved(w.get(), &Dialog::MoveDlg);
         // A press on the background: the compositor's interactive move.
@@ -240,10 +235,10 @@ private slots:
         QTest::mouseRelease(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(260, 40));
         QCOMPARE(moved.count(), 1);
         // As on any move, the list closes; the window is still there and works.
-        QVERIFY(!w->edtSearch->popupList->isVisible());
+        QVERIFY(!searchBox(*w)->popupList->isVisible());
         QVERIFY(w->isVisible());
-        QTest::keyClicks(w->edtSearch, QStringLiteral("l"));
-        QTRY_VERIFY(w->edtSearch->popupList->isVisible());
+        QTest::keyClicks(searchBox(*w), QStringLiteral("l"));
+        QTRY_VERIFY(searchBox(*w)->popupList->isVisible());
         QCOMPARE(ownWindows(), 1);
         heldPaintsReachTheScreen(w.get());
     }

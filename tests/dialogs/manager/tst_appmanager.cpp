@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -942,6 +943,57 @@ private slots:
             QCOMPARE(add->chosenName(), QStringLiteral("New   name"));
         else
             QCOMPARE(static_cast<qModapp *>(d.get())->newName(), QStringLiteral("New   name"));
+    }
+
+    // The add and rename forms: title, captions, the rows and buttons where their
+    // images leave room, the default button and which field is read-only.
+    void formShapes_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("caption");
+        // label, edtName, label_2, the second field, btnOK, btnCancel
+        QTest::addColumn<QList<QRect>>("rects");
+        QTest::newRow("add") << "add"
+                             << "Add Application"
+                             << "edtPath"
+                             << "PATH"
+                             << QList<QRect>{{5, 41, 49, 21},   {55, 41, 281, 21},  {5, 69, 49, 20},
+                                             {55, 69, 281, 20}, {250, 110, 72, 30}, {330, 110, 72, 30}};
+        QTest::newRow("rename") << "rename"
+                                << "Modify Application"
+                                << "edtNew"
+                                << "NEW NAME"
+                                << QList<QRect>{{6, 40, 82, 21},   {90, 40, 281, 21},  {6, 70, 82, 20},
+                                                {90, 70, 281, 20}, {254, 112, 72, 33}, {334, 112, 72, 33}};
+    }
+
+    void formShapes()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, title);
+        QFETCH(QString, second);
+        QFETCH(QString, caption);
+        QFETCH(QList<QRect>, rects);
+        std::unique_ptr<QDialog> d;
+        if (dialog == QLatin1String("add"))
+            d = std::make_unique<qAddApp>();
+        else
+            d = std::make_unique<qModapp>(QStringLiteral("Old"));
+        QCOMPARE(d->windowTitle(), title);
+        const QStringList names{"label", "edtName", "label_2", second, "btnOK", "btnCancel"};
+        for (int i = 0; i < names.size(); ++i) {
+            QWidget *w = d->findChild<QWidget *>(names.at(i));
+            QVERIFY2(w, qPrintable(names.at(i)));
+            QCOMPARE(w->geometry(), rects.at(i));
+        }
+        QVERIFY(d->findChild<QLabel *>(QStringLiteral("label"))->text().contains(QStringLiteral(">NAME<")));
+        QVERIFY(d->findChild<QLabel *>(QStringLiteral("label_2"))->text().contains('>' + caption + '<'));
+        QVERIFY(button(d.get(), "btnOK")->isDefault());
+        QVERIFY(!button(d.get(), "btnCancel")->autoDefault());
+        QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("edtName"))->isReadOnly(), dialog == "rename");
+        QCOMPARE(d->findChild<QLineEdit *>(second)->isReadOnly(), dialog == "add");
     }
 
     // A rename that differs only in blanks at the ends changes nothing.
