@@ -414,13 +414,7 @@ void Dialog::ShowAppManage()
         return;
     if (manager.pendingChanges.isEmpty())
         return;
-    for (const APPBLOCK &change : std::as_const(manager.pendingChanges)) {
-        QString path = change.path;
-        if (change.alias.isEmpty())
-            edtSearch->catalog.DeleteItem(path);
-        else
-            edtSearch->catalog.AddItem(path, change.alias, QStringLiteral("APP"), QString());
-    }
+    edtSearch->catalog.ApplyChanges(manager.pendingChanges);
     btnCount->setText(edtSearch->catalog.GetItemCount());
 }
 

@@ -66,6 +66,7 @@ QList<std::pair<qsizetype, qsizetype>> AppFinder::occurrences(const QString &tex
 
 void AppFinder::setApps(const QList<InstalledApps::App> &apps)
 {
+    ++listings;
     entries.clear();
     files.clear();
     entries.reserve(apps.size());

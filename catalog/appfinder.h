@@ -25,6 +25,8 @@ public:
 
     // Takes the words of a new listing.
     void setApps(const QList<InstalledApps::App> &apps);
+    // The number of listings taken so far.
+    quint64 listing() const { return listings; }
     // Whether the listing holds this desktop entry.
     bool lists(const QString &desktopFile) const { return files.contains(desktopFile); }
 
@@ -50,4 +52,5 @@ private:
     };
     QList<Words> entries;
     QSet<QString> files;
+    quint64 listings = 0;
 };

@@ -33,20 +33,16 @@ Read readFile(sqlite3 *into, const QString &file, QString &error, int waitMs)
         // A load reads every page once: a page cache on the file's side would
         // only leave memory behind in the process after the file is closed.
         sqlite3_exec(disk, "PRAGMA cache_size = 8", nullptr, nullptr, nullptr);
-        sqlite3_backup *backup = sqlite3_backup_init(into, "main", disk, "main");
-        if (!backup) {
-            rc = sqlite3_errcode(into);
-        } else {
-            rc = sqlite3_backup_step(backup, -1);
-            sqlite3_backup_finish(backup);
-            if (rc == SQLITE_DONE)
-                rc = SQLITE_OK;
-        }
+        rc = copy(into, disk);
     }
     error = QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close(disk);
-    if (rc == SQLITE_OK)
-        return usable(into) ? Read::Loaded : Read::NotACatalog;
+    if (rc == SQLITE_OK) {
+        if (!usable(into))
+            return Read::NotACatalog;
+        sqlite3_exec(into, NoteTable, nullptr, nullptr, nullptr);
+        return Read::Loaded;
+    }
     // Only what the file holds makes it no catalog; a lock, a permission or a
     // journal that cannot be opened or rolled back now is a passing reason.
     const int primary = rc & 0xff;
@@ -54,6 +50,16 @@ Read readFile(sqlite3 *into, const QString &file, QString &error, int waitMs)
 }
 
 } // namespace
+
+int copy(sqlite3 *to, sqlite3 *from)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        return sqlite3_errcode(to);
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
 
 Read read(sqlite3 *into, const QString &file, QString &error, int waitMs)
 {

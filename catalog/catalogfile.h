@@ -14,9 +14,18 @@ enum class Read {
     Unavailable, // held by another program, not readable, or its journal cannot be rolled back now
 };
 
+// The notes on items (see ItemDatabase), made with the schema; a catalog
+// written before they existed gets the table when it is read.
+constexpr const char *NoteTable =
+    "CREATE TABLE IF NOT EXISTS ITEMNOTE (ITEMBOX_ID INTEGER, kind VARCHAR(10), "
+    "path VARCHAR(260), exec VARCHAR(500), name VARCHAR(260), PRIMARY KEY (kind, path))";
+
 // How long a read or a write waits for another program that holds the file (ms).
 constexpr int BusyTimeout = 3000;
 
+// Copies the main database of `from` over that of `to` in one backup step;
+// SQLite's result code.
+int copy(sqlite3 *to, sqlite3 *from);
 // Copies the catalog in `file` into the main database of `into`, which it
 // replaces, and tells what it found; `error` gets SQLite's text. A program
 // that holds the file is waited for `waitMs` (the load at the start waits;

@@ -23,11 +23,7 @@ QString writeCatalog(sqlite3 *from, const QByteArray &file)
     if (rc == SQLITE_OK) {
         // A reader of the file (another program) holds it only for a moment.
         sqlite3_busy_timeout(disk, CatalogFile::BusyTimeout);
-        if (sqlite3_backup *backup = sqlite3_backup_init(disk, "main", from, "main")) {
-            sqlite3_backup_step(backup, -1);
-            sqlite3_backup_finish(backup);
-        }
-        rc = sqlite3_errcode(disk);
+        rc = CatalogFile::copy(disk, from);
     }
     const QString error =
         rc == SQLITE_OK ? QString() : QString::fromUtf8(disk ? sqlite3_errmsg(disk) : sqlite3_errstr(rc));

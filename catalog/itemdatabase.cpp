@@ -27,6 +27,7 @@ const char *const SchemaStatements[] = {
     "CREATE INDEX TOP_INDEX ON TOP(ITEMBOX_ID);",
     "CREATE INDEX QUICK_INDEX ON QUICK(key, exec);",
     "CREATE INDEX QUICK_INDEX_2 ON QUICK(hot);",
+    CatalogFile::NoteTable,
 };
 
 // The open store of the process, saved when the process ends through exit()
@@ -92,7 +93,6 @@ void ItemDatabase::OpenCatalog()
     if (QFileInfo::exists(file)) {
         db.setDatabaseName(QStringLiteral(":memory:"));
         db.open();
-        searchRowsRead = false;
         QString error;
         const CatalogFile::Read read = CatalogFile::read(sqliteHandle(db), file, error);
         if (read == CatalogFile::Read::Loaded) {
@@ -162,11 +162,7 @@ bool ItemDatabase::tryReload(bool ending)
         }
         if (read == CatalogFile::Read::Loaded) {
             // The file's catalog replaces the one in memory.
-            if (sqlite3_backup *backup = sqlite3_backup_init(sqliteHandle(db), "main", probe, "main")) {
-                sqlite3_backup_step(backup, -1);
-                loaded = sqlite3_backup_finish(backup) == SQLITE_OK;
-            }
-            searchRowsRead = false;
+            loaded = CatalogFile::copy(sqliteHandle(db), probe) == SQLITE_OK;
         } else if (CatalogFile::setAside(file).isEmpty()) {
             keepFile = true;
         }
@@ -175,8 +171,10 @@ bool ItemDatabase::tryReload(bool ending)
     heldFile.clear();
     // What the user did in this run is done again on the file's catalog; a file
     // that went, or that held no catalog, gets the one in memory.
-    if (loaded)
-        replayHeldChanges();
+    if (loaded) {
+        for (const auto &redo : std::as_const(heldChanges))
+            redo();
+    }
     heldChanges.clear();
     saver.setTarget(sqliteHandle(db), keepFile ? QString() : file);
     changed();
@@ -188,59 +186,27 @@ bool ItemDatabase::tryReload(bool ending)
     return true;
 }
 
-void ItemDatabase::noteHeld(HeldKind kind, const QString &rowid, const QString &path, const QString &text)
+void ItemDatabase::noteHeld(const QString &rowid, const std::function<void(const QString &)> &redo)
 {
-    if (heldFile.isEmpty() || replaying || storingFindings)
+    if (heldFile.isEmpty())
         return;
-    HeldChange change{kind, {}, text};
-    change.item.path = path;
-    if (!rowid.isEmpty()) {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("SELECT path, alias, info, type FROM ITEMBOX WHERE rowid = ?"));
-        query.addBindValue(rowid);
-        if (!query.exec() || !query.next())
-            return;
-        change.item = {query.value(0).toString(),
-                       query.value(1).toString(),
-                       query.value(2).toString(),
-                       {},
-                       {},
-                       query.value(3).toString(),
-                       {}};
-    }
-    heldChanges.append(change);
-}
-
-void ItemDatabase::replayHeldChanges()
-{
-    replaying = true;
-    const auto rowidOf = [this](const QString &path) {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("SELECT rowid FROM ITEMBOX WHERE path = ?"));
-        query.addBindValue(path);
-        return query.exec() && query.next() ? query.value(0).toString() : QString();
-    };
-    for (const HeldChange &change : std::as_const(heldChanges)) {
-        const APPBLOCK &item = change.item;
-        QString path = item.path;
-        if (change.kind == HeldKind::Delete) {
-            DeleteItem(path);
-            continue;
-        }
-        QString rowid = rowidOf(path);
-        // An item this run found (or the user added) that the file lacks comes along.
-        if (change.kind == HeldKind::Add || rowid.isEmpty()) {
-            AddItem(path, change.kind == HeldKind::Add ? change.text : item.alias, item.extra, item.info);
-            rowid = rowidOf(path);
-        }
-        if (change.kind == HeldKind::Quick)
-            AddQuick(rowid, change.text);
-        else if (change.kind == HeldKind::Top)
-            AddTop(rowid);
-        else if (change.kind == HeldKind::Alias)
-            UpdateAlias({item.path, change.text, {}, {}, rowid, {}, {}});
-    }
-    replaying = false;
+    QSqlQuery query =
+        run(QStringLiteral("SELECT path, alias, info, type FROM ITEMBOX WHERE rowid = ?"), {rowid});
+    if (!query.next())
+        return;
+    const QStringList item = {query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                              query.value(3).toString()};
+    heldChanges.append([this, item, redo] {
+        QString path = item[0];
+        const auto rowidOf = [&] {
+            QSqlQuery found = run(QStringLiteral("SELECT rowid FROM ITEMBOX WHERE path = ?"), {path});
+            return found.next() ? found.value(0).toString() : QString();
+        };
+        // An item this run found that the file lacks comes along.
+        if (rowidOf().isEmpty())
+            AddItem(path, item[1], item[3], item[2]);
+        redo(rowidOf());
+    });
 }
 
 bool ItemDatabase::SaveNow()
@@ -265,26 +231,14 @@ bool ItemDatabase::CopyDatabase(QSqlDatabase &connection, const QString &file, b
     sqlite3 *memory = sqliteHandle(connection);
     if (!memory)
         return false;
-    if (!save)
-        searchRowsRead = false;
-
     const QByteArray fileName = file.toUtf8();
     qWarning("%s", fileName.constData());
 
     sqlite3 *disk = nullptr;
     int rc = sqlite3_open(fileName.constData(), &disk);
     if (rc == SQLITE_OK) {
-        // A load reads every page of the file once: a page cache on the file's side
-        // would only leave memory behind in the process after the file is closed.
-        // (A save keeps the default, which spares it journal syncs.)
-        if (!save)
-            sqlite3_exec(disk, "PRAGMA cache_size = 8", nullptr, nullptr, nullptr);
         sqlite3 *to = save ? disk : memory;
-        sqlite3 *from = save ? memory : disk;
-        if (sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main")) {
-            sqlite3_backup_step(backup, -1);
-            sqlite3_backup_finish(backup);
-        }
+        CatalogFile::copy(to, save ? memory : disk);
         rc = sqlite3_errcode(to);
     }
     sqlite3_close(disk);
@@ -293,7 +247,6 @@ bool ItemDatabase::CopyDatabase(QSqlDatabase &connection, const QString &file, b
 
 bool ItemDatabase::CreateTables(const QString &databaseName)
 {
-    searchRowsRead = false;
     db.setDatabaseName(databaseName);
     if (!db.open())
         return false;
@@ -307,10 +260,8 @@ bool ItemDatabase::CreateTables(const QString &databaseName)
 
 QString ItemDatabase::GetItemCount()
 {
-    QSqlQuery query(db);
-    if (query.exec(QStringLiteral("SELECT count(rowid) from ITEMBOX")) && query.next())
-        return query.value(0).toString();
-    return QString();
+    QSqlQuery query = run(QStringLiteral("SELECT count(rowid) from ITEMBOX"));
+    return query.next() ? query.value(0).toString() : QString();
 }
 
 void ItemDatabase::SaveAndClose()
@@ -334,8 +285,6 @@ void ItemDatabase::SaveAndClose()
     }
     saver.setTarget(nullptr, QString());
     db.close();
-    searchRows = {};
-    searchAliases = searchFolded = QString();
     scannedFolders.clear();
     const QString connection = db.connectionName();
     db = QSqlDatabase();

@@ -4,10 +4,12 @@
 #include "appfinder.h"
 #include "catalogsaver.h"
 #include "installedapps.h"
+#include "searchrows.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 
 #include <functional>
@@ -50,6 +52,9 @@ public:
     bool UpdateAlias(const APPBLOCK &item);
     bool AddItem(QString &path, const QString &alias, const QString &type, const QString &info);
     bool DeleteItem(const QString &path);
+    // The application manager's changes, in its order: a record with an empty
+    // alias deletes the item of its path, any other adds or renames it (AddItem).
+    void ApplyChanges(const QList<APPBLOCK> &changes);
     void GetAllItems(QList<APPBLOCK> &list);
     static QString SpaceText(const QString &text);
 
@@ -73,32 +78,64 @@ private:
     // Tries to read the held file again; true when the catalog writes to it
     // again. While `ending`, the windows are not told.
     bool tryReload(bool ending);
-    void replayHeldChanges();
-    // Notes a change the user made while the file is held; `rowid` or the item's path.
-    enum class HeldKind { Quick, Top, Alias, Add, Delete };
-    void noteHeld(HeldKind kind, const QString &rowid, const QString &path = QString(),
-                  const QString &text = QString());
+    // Notes a change the user made to the item `rowid` while the file is held:
+    // `redo` does it again on the file's catalog, given the item's rowid there
+    // (the item is added there first when the file lacks it).
+    void noteHeld(const QString &rowid, const std::function<void(const QString &)> &redo);
     // Tells on the standard error output that the changes of this run did not
     // reach the file (the process is ending, no window can say it).
     static void reportUnsaved(const QString &file, const QString &error);
-    // Stores discovery findings as AddItem would, one after the other, in one go,
-    // except for aliases the user gave. With `apps` (the installed applications
-    // just listed), items of desktop entries that went are deleted and those
-    // renamed follow their entry.
-    void StoreRecords(const QList<APPBLOCK> &list, const QString &type,
-                      const QList<InstalledApps::App> *apps = nullptr);
+    // A note on an item, in a table of its own (see readNotes).
+    struct Note
+    {
+        QString path;
+        QString exec; // an entry's command line
+        QString name; // an entry's name
+    };
+    // What one pass of discovery knows of the stored items: each path's rowid
+    // (-1: several rows hold it), the items whose alias the user gave; with the
+    // installed applications, the desktop entry noted for each item and the
+    // entries listed now; and whether the pass changed a row.
+    struct Pass
+    {
+        QHash<QString, qint64> rowOfPath;
+        QHash<qint64, Note> userAliases;
+        QHash<qint64, Note> entries;
+        QSet<QString> listed;
+        bool changedRows = false;
+    };
+    // Stores one finding, the one rule for AddItem and discovery alike: a new
+    // path gets a row of the type; the row(s) of a known path (`where`: its rowid,
+    // or the path itself) get the alias and info, or only the info when the
+    // user gave the alias. A row that holds the values already is left alone.
+    bool storeFinding(const APPBLOCK &record, const QString &type, const QVariant &where, bool userAlias,
+                      bool &changedRows);
+    // Stores discovery findings in one go, except for aliases the user gave: a
+    // path found twice is stored where it was first found, with its last values.
+    void StoreRecords(const QList<APPBLOCK> &list, const QString &type);
+    void storeRecords(const QList<APPBLOCK> &list, const QString &type, Pass &pass);
+    Pass readPass();
+    // Brings the items of desktop entries up to date with the installed
+    // applications just listed (`found`: those and what else the scan found):
+    // entries renamed by an upgrade keep their items, items of entries that
+    // went are deleted, the ones the user deleted stay out.
+    void storeApps(const QList<InstalledApps::App> &apps, const QList<APPBLOCK> &found);
+    void followRenamedEntries(const QList<InstalledApps::App> &apps, Pass &pass);
+    void noteEntries(const QList<InstalledApps::App> &apps, Pass &pass);
     // Brings the catalog up to date with the installed applications.
     void followInstalledApps();
+    // DeleteItem without noting it for a held file (discovery's deletions).
+    bool deleteItem(const QString &path);
     // The catalog changed: it is saved soon.
     void changed();
-    // Notes on items, in a table of their own: "ENTRY" for an item that came
-    // from a desktop entry (with the entry's command line and name), "ALIAS" for
-    // an item whose alias the user gave, "DELETED" for a desktop entry whose item
-    // the user deleted. A note of an item counts only while the item has the
-    // path noted with it. writeNote runs a statement on the table, made
-    // first if need be; readNotes gives rowid -> path, command line, name.
-    bool writeNote(const QString &statement, const QVariantList &values);
-    QHash<qint64, QStringList> readNotes(const QString &kind);
+    // Runs a statement with its values bound in order; the query tells the outcome.
+    QSqlQuery run(const QString &statement, const QVariantList &values = {});
+    // Notes on items, in the table ITEMNOTE: "ENTRY" for an item that came from
+    // a desktop entry (with the entry's command line and name), "ALIAS" for an
+    // item whose alias the user gave, "DELETED" for a desktop entry whose item
+    // the user deleted. A note of an item counts only while the item has the path
+    // noted with it: readNotes gives those of a kind by rowid.
+    QHash<qint64, Note> readNotes(const QString &kind);
     // One level of a folder walk, `depth` folders below its root, with the
     // number of entries it may still look at.
     void WalkDir(const QString &folder, QList<APPBLOCK> &list, int depth, int &entriesLeft);
@@ -108,9 +145,6 @@ private:
     // Calls visit(rowid, alias) for each item, in rowid order, that the full-text
     // statement lists for the text and whose alias contains it in any case.
     void forEachMatch(const QString &text, const std::function<void(qint64, QStringView)> &visit);
-    // Reads every item into the search rows; leaves them empty when they cannot
-    // stand for the statement.
-    void readSearchRows();
     // After the rules' own results, while the list has room: installed
     // applications found by what they are for, each with the text that matched
     // in `extra`.
@@ -124,41 +158,17 @@ private:
     std::unique_ptr<InstalledApps::Monitor> appsMonitor;
     QTimer appsSettle;
     bool scanning = false;
-    // The items as the full-text step sees them, in rowid order, read at the
-    // first search after the store last wrote the item table: each one's rowid
-    // and where its alias ends in searchAliases, which holds the aliases one after
-    // the other (searchFolded: the same, case-folded), and the ASCII letters and
-    // digits of its folded alias (asciiBits).
-    struct SearchRow
-    {
-        qint64 rowid;
-        qsizetype end;
-        quint64 letters;
-    };
-    QList<SearchRow> searchRows;
-    QString searchAliases;
-    QString searchFolded;
-    bool searchRowsRead = false;
-    bool searchRowsUsable = false;
-    // The installed applications as last listed, and the rowid of each one's item,
-    // read with the search rows.
+    // The items as the full-text step sees them, kept in memory.
+    SearchRows searchRows;
+    // The installed applications as last listed.
     AppFinder appFinder;
-    QHash<QString, qint64> listedRows;
     // Set when a data.db that failed to load could not be moved aside: then it is
     // never written over.
     bool keepFile = false;
     // The data.db that could not be read yet, what the user did meanwhile, and
     // the timer that tries again.
-    struct HeldChange
-    {
-        HeldKind kind;
-        APPBLOCK item; // path, alias, info (and the type in `extra`)
-        QString text;
-    };
     QString heldFile;
     QString heldError;
-    QList<HeldChange> heldChanges;
+    QList<std::function<void()>> heldChanges;
     QTimer reloadTimer;
-    bool replaying = false;
-    bool storingFindings = false;
 };

@@ -3,6 +3,7 @@
 #include "installedapps.h"
 #include "registrykey.h"
 #include "specialfolders.h"
+#include "sqlitehandle.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,7 +44,6 @@ void ItemDatabase::ScanAll()
     ScanUninstall(found);
     QCoreApplication::processEvents();
     const QList<InstalledApps::App> apps = InstalledApps::list();
-    appFinder.setApps(apps);
     for (const InstalledApps::App &app : apps)
         found.append({app.desktopFile, app.name, QString(), {}, {}, {}, {}});
     QCoreApplication::processEvents();
@@ -53,7 +53,7 @@ void ItemDatabase::ScanAll()
     }
     ScanAppPaths(found);
     scanning = false;
-    StoreRecords(found, QStringLiteral("APP"), &apps);
+    storeApps(apps, found);
 }
 
 void ItemDatabase::followInstalledApps()
@@ -64,23 +64,41 @@ void ItemDatabase::followInstalledApps()
         return;
     }
     const QList<InstalledApps::App> apps = InstalledApps::list();
-    appFinder.setApps(apps);
     QList<APPBLOCK> found;
     for (const InstalledApps::App &app : apps)
         found.append({app.desktopFile, app.name, QString(), {}, {}, {}, {}});
-    StoreRecords(found, QStringLiteral("APP"), &apps);
+    storeApps(apps, found);
 }
 
-void ItemDatabase::StoreRecords(const QList<APPBLOCK> &list, const QString &type,
-                                const QList<InstalledApps::App> *apps)
+ItemDatabase::Pass ItemDatabase::readPass()
 {
-    // The rows AddItem leaves for each record in turn, in one go: a path found
-    // twice is stored where it was first found, with its last values, and a row
-    // that holds the values already is left alone, so a pass that finds nothing
-    // new writes nothing. An alias the user gave stays. The stored paths are read
-    // into one map instead of AddItem's scan per record; a path that several rows
-    // hold (-1) is updated by path, as AddItem does. A path with half a surrogate
-    // pair (which reaches SQLite changed) is looked up by the statement.
+    // The stored paths in one map instead of AddItem's scan per record; only a
+    // text equals a text.
+    Pass pass;
+    QSqlQuery query = run(QStringLiteral("SELECT path,rowid from ITEMBOX"));
+    while (query.next()) {
+        const QString path = query.value(0).toString();
+        if (query.value(0).typeId() == QMetaType::QString && !query.isNull(0))
+            pass.rowOfPath.insert(path, pass.rowOfPath.contains(path) ? -1 : query.value(1).toLongLong());
+    }
+    pass.userAliases = readNotes(QStringLiteral("ALIAS"));
+    return pass;
+}
+
+void ItemDatabase::StoreRecords(const QList<APPBLOCK> &list, const QString &type)
+{
+    Pass pass = readPass();
+    db.transaction();
+    storeRecords(list, type, pass);
+    db.commit();
+    if (pass.changedRows) {
+        changed();
+        emit notices.itemsChanged();
+    }
+}
+
+void ItemDatabase::storeRecords(const QList<APPBLOCK> &list, const QString &type, Pass &pass)
+{
     QList<APPBLOCK> records;
     QHash<QString, qsizetype> firstFound;
     for (APPBLOCK record : list) {
@@ -92,133 +110,109 @@ void ItemDatabase::StoreRecords(const QList<APPBLOCK> &list, const QString &type
             records.append(record);
         }
     }
-    QHash<QString, qint64> rowOfPath;
-    const auto readPaths = [&] {
-        rowOfPath.clear();
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        query.exec(QStringLiteral("SELECT path,rowid from ITEMBOX"));
-        while (query.next()) {
-            const QString path = query.value(0).toString();
-            if (query.value(0).typeId() == QMetaType::QString &&
-                !query.isNull(0)) // only a text equals a text
-                rowOfPath.insert(path, rowOfPath.contains(path) ? -1 : query.value(1).toLongLong());
-        }
-    };
-    readPaths();
-    const QHash<qint64, QStringList> userAliases = readNotes(QStringLiteral("ALIAS"));
-    QHash<qint64, QStringList> entries =
-        apps ? readNotes(QStringLiteral("ENTRY")) : QHash<qint64, QStringList>();
-    QSet<QString> listed;
-    for (const InstalledApps::App &app : apps ? *apps : QList<InstalledApps::App>())
-        listed.insert(app.desktopFile);
+    for (const APPBLOCK &record : std::as_const(records)) {
+        const QString &path = record.path;
+        // A path with half a surrogate pair reaches SQLite changed: the statement
+        // looks it up. A path several rows hold is updated by path, as AddItem does.
+        const bool valid = path.isValidUtf16();
+        const bool known = valid
+                               ? pass.rowOfPath.contains(path)
+                               : run(QStringLiteral("SELECT rowid from ITEMBOX WHERE path=?"), {path}).next();
+        const qint64 rowid = valid ? pass.rowOfPath.value(path, -1) : -1;
+        const QVariant where = !known ? QVariant() : rowid == -1 ? QVariant(path) : QVariant(rowid);
+        if (!storeFinding(record, type, where, pass.userAliases.contains(rowid), pass.changedRows) || known)
+            continue;
+        // Under the path as stored, for the records after it (SQLite changes a
+        // path that is not valid UTF-16).
+        const qint64 inserted = sqlite3_last_insert_rowid(sqliteHandle(db));
+        if (valid)
+            pass.rowOfPath.insert(path, inserted);
+        else if (QSqlQuery stored =
+                     run(QStringLiteral("SELECT path FROM ITEMBOX WHERE rowid = ?"), {inserted});
+                 stored.next())
+            pass.rowOfPath.insert(stored.value(0).toString(), inserted);
+    }
+}
+
+void ItemDatabase::storeApps(const QList<InstalledApps::App> &apps, const QList<APPBLOCK> &found)
+{
+    appFinder.setApps(apps);
+    Pass pass = readPass();
+    pass.entries = readNotes(QStringLiteral("ENTRY"));
+    for (const InstalledApps::App &app : apps)
+        pass.listed.insert(app.desktopFile);
     // Desktop entries whose items the user deleted: left out while they stay.
     QSet<QString> deleted;
-    QSqlQuery notes(QStringLiteral("SELECT path FROM ITEMNOTE WHERE kind = 'DELETED'"), db);
-    while (apps && notes.next())
+    for (QSqlQuery notes = run(QStringLiteral("SELECT path FROM ITEMNOTE WHERE kind = 'DELETED'"));
+         notes.next();)
         deleted.insert(notes.value(0).toString());
-    searchRowsRead = false;
-    // What discovery stores is found again on the file's catalog, not done again.
-    storingFindings = true;
-    bool changedRows = false;
-    QSqlQuery query(db);
-    const auto run = [&](const QString &statement, const QVariantList &values) {
-        query.prepare(statement);
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        changedRows |= query.exec() && query.numRowsAffected() > 0;
-    };
+    QList<APPBLOCK> records;
+    for (const APPBLOCK &record : found) {
+        if (!deleted.contains(record.path) || !pass.listed.contains(record.path))
+            records.append(record);
+    }
     db.transaction();
+    followRenamedEntries(apps, pass);
+    storeRecords(records, QStringLiteral("APP"), pass);
+    noteEntries(apps, pass);
+    // Items whose desktop entry went, with their learning; nothing else. A
+    // deleted entry that comes again comes back.
+    for (const Note &entry : std::as_const(pass.entries)) {
+        if (!pass.listed.contains(entry.path)) {
+            deleteItem(entry.path);
+            deleted.insert(entry.path);
+            pass.changedRows = true;
+        }
+    }
+    for (const QString &path : std::as_const(deleted)) {
+        if (!pass.listed.contains(path))
+            run(QStringLiteral("DELETE FROM ITEMNOTE WHERE kind = 'DELETED' AND path = ?"), {path});
+    }
+    db.commit();
+    if (pass.changedRows) {
+        changed();
+        emit notices.itemsChanged();
+    }
+}
 
+void ItemDatabase::followRenamedEntries(const QList<InstalledApps::App> &apps, Pass &pass)
+{
     // An entry that an upgrade renamed (a new file, the same command line and
     // name) takes over the item of the old one, which went: its rowid, learning,
     // launch count and alias.
-    for (const InstalledApps::App &app : apps ? *apps : QList<InstalledApps::App>()) {
-        if (rowOfPath.contains(app.desktopFile))
+    for (const InstalledApps::App &app : apps) {
+        if (pass.rowOfPath.contains(app.desktopFile))
             continue;
-        for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
-            QStringList &note = entry.value(); // path, command line, name
-            if (listed.contains(note[0]) || note[1] != app.exec || note[2] != app.name)
+        for (auto entry = pass.entries.begin(); entry != pass.entries.end(); ++entry) {
+            Note &note = entry.value();
+            if (pass.listed.contains(note.path) || note.exec != app.exec || note.name != app.name)
                 continue;
             run(QStringLiteral("UPDATE ITEMBOX set path = ? where rowid = ?"),
                 {app.desktopFile, entry.key()});
-            writeNote(QStringLiteral("UPDATE ITEMNOTE set path = ? where ITEMBOX_ID = ?"),
-                      {app.desktopFile, entry.key()});
-            rowOfPath.remove(note[0]);
-            rowOfPath.insert(app.desktopFile, entry.key());
-            note[0] = app.desktopFile;
+            run(QStringLiteral("UPDATE ITEMNOTE set path = ? where ITEMBOX_ID = ?"),
+                {app.desktopFile, entry.key()});
+            pass.rowOfPath.remove(note.path);
+            pass.rowOfPath.insert(app.desktopFile, entry.key());
+            note.path = app.desktopFile;
+            pass.changedRows = true;
             break;
         }
     }
+}
 
-    for (const APPBLOCK &record : std::as_const(records)) {
-        const QString &path = record.path;
-        if (deleted.contains(path) && listed.contains(path))
-            continue;
-        const QString spaced = SpaceText(record.alias);
-        qint64 rowid = -1;
-        bool known;
-        if (path.isValidUtf16()) {
-            known = rowOfPath.contains(path);
-            rowid = rowOfPath.value(path, -1);
-        } else {
-            query.prepare(QStringLiteral("SELECT rowid from ITEMBOX WHERE path=?"));
-            query.addBindValue(path);
-            known = query.exec() && query.next();
-            query.finish();
+void ItemDatabase::noteEntries(const QList<InstalledApps::App> &apps, Pass &pass)
+{
+    // The desktop entry of each item, for the renames to come.
+    for (const InstalledApps::App &app : apps) {
+        const qint64 rowid = pass.rowOfPath.value(app.desktopFile, -1);
+        const Note note = pass.entries.value(rowid);
+        if (rowid != -1 && (note.path != app.desktopFile || note.exec != app.exec || note.name != app.name)) {
+            run(QStringLiteral(
+                    "INSERT OR REPLACE INTO ITEMNOTE (ITEMBOX_ID, kind, path, exec, name) VALUES (?, "
+                    "'ENTRY', ?, ?, ?)"),
+                {rowid, app.desktopFile, app.exec, app.name});
+            pass.changedRows = true;
         }
-        if (!known) {
-            run(QStringLiteral("INSERT INTO ITEMBOX (path,alias,type,info,ind) values(?,?,?,?,?)"),
-                {path, record.alias, type, record.info, spaced});
-            if (!path.isValidUtf16())
-                readPaths();
-            else if (query.lastInsertId().isValid())
-                rowOfPath.insert(path, query.lastInsertId().toLongLong());
-        } else if (userAliases.contains(rowid)) {
-            run(QStringLiteral("UPDATE ITEMBOX set info=? where rowid = ? AND info IS NOT ?"),
-                {record.info, rowid, record.info});
-        } else {
-            const QString where = rowid == -1 ? QStringLiteral("path") : QStringLiteral("rowid");
-            run(QStringLiteral("UPDATE ITEMBOX set alias=?, info=?, ind = ? where %1 = ? AND "
-                               "(alias IS NOT ? OR info IS NOT ? OR ind IS NOT ?)")
-                    .arg(where),
-                {record.alias, record.info, spaced, rowid == -1 ? QVariant(path) : QVariant(rowid),
-                 record.alias, record.info, spaced});
-        }
-    }
-
-    if (apps) {
-        // The desktop entry of each item, for the renames to come.
-        for (const InstalledApps::App &app : *apps) {
-            const qint64 rowid = rowOfPath.value(app.desktopFile, -1);
-            const QStringList note = {app.desktopFile, app.exec, app.name};
-            if (rowid != -1 && entries.value(rowid) != note) {
-                writeNote(
-                    QStringLiteral("INSERT OR REPLACE INTO ITEMNOTE (ITEMBOX_ID, kind, path, exec, name) "
-                                   "VALUES (?, 'ENTRY', ?, ?, ?)"),
-                    {rowid, app.desktopFile, app.exec, app.name});
-                changedRows = true;
-            }
-        }
-        // Items whose desktop entry went, with their learning; nothing else. A
-        // deleted entry that comes again comes back.
-        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
-            if (!listed.contains(entry.value()[0])) {
-                DeleteItem(entry.value()[0]);
-                deleted.insert(entry.value()[0]);
-                changedRows = true;
-            }
-        }
-        for (const QString &path : std::as_const(deleted)) {
-            if (!listed.contains(path))
-                run(QStringLiteral("DELETE FROM ITEMNOTE WHERE kind = 'DELETED' AND path = ?"), {path});
-        }
-    }
-    db.commit();
-    storingFindings = false;
-    if (changedRows) {
-        changed();
-        emit notices.itemsChanged();
     }
 }
 
@@ -315,13 +309,12 @@ void ItemDatabase::ScanUninstall(QList<APPBLOCK> &list)
             if (name.contains(QLatin1String("DisplayName"))) {
                 record.alias = value;
             } else if (name.contains(QLatin1String("DisplayIcon"))) {
+                // An uninstaller's icon ends the look at this entry.
                 const QFileInfo icon(value);
-                if (icon.suffix() == QLatin1String("exe"))
-                    record.path = value;
-                else if (icon.fileName().contains(QLatin1String("uninst")))
+                if (icon.suffix() != QLatin1String("exe") &&
+                    icon.fileName().contains(QLatin1String("uninst")))
                     break;
-                else
-                    record.path = value;
+                record.path = value;
             } else if (name.contains(QLatin1String("DisplayVersion"))) {
                 record.info = value;
             }

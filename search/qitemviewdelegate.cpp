@@ -139,33 +139,29 @@ struct NameText
 {
     QString text;
     QList<QTextLayout::FormatRange> highlights;
-    // Each piece, in reading order: where it lies in the name and in `text`.
-    QList<Range> inName;
-    QList<Range> pieces;
-    QList<bool> bold;
 };
 
-NameText nameText(const QString &alias, const QList<Range> &hits)
+// The pieces of `alias` in reading order: normal, highlighted, normal, ... (a
+// normal piece between two adjacent highlights is empty), so the odd ones are
+// the highlights.
+QList<Range> alternatingPieces(const QString &alias, const QList<Range> &hits)
 {
-    // The pieces in reading order: normal, highlighted, normal, ... (a normal piece
-    // between two adjacent highlights is empty).
     QList<Range> pieces;
-    QList<bool> bold;
     qsizetype pos = 0;
     for (const Range &hit : hits) {
         pieces.append({pos, hit.start});
-        bold.append(false);
         pieces.append(hit);
-        bold.append(true);
         pos = hit.end;
     }
-    if (pos < alias.size()) {
+    if (pos < alias.size())
         pieces.append({pos, alias.size()});
-        bold.append(false);
-    }
+    return pieces;
+}
 
-    // Where the font changes (pieces alternate, so between two pieces that are not
-    // empty) between two letters that join, each side gets a joiner.
+// Where the font changes (pieces alternate, so between two pieces that are not
+// empty) between two letters that join: there each side gets a joiner.
+QList<bool> joinersAt(const QString &alias, const QList<Range> &pieces)
+{
     QList<bool> joinerAt(alias.size() + 1, false);
     const auto isEmpty = [&](int i) { return pieces.at(i).start == pieces.at(i).end; };
     for (int i = 0; i + 1 < pieces.size(); ++i) {
@@ -173,33 +169,42 @@ NameText nameText(const QString &alias, const QList<Range> &hits)
         if (!isEmpty(i) && !isEmpty(i + 1) && joinsAcross(alias, at))
             joinerAt[at] = true;
     }
+    return joinerAt;
+}
 
-    NameText name;
-    QList<qsizetype> textPos(alias.size() + 1);
+// `alias` with two joiners at each marked boundary; `starts` gets, for each
+// position of the name, where a piece starting there starts in the result (a
+// piece ends with the first joiner of its boundary and starts with the second).
+QString withJoiners(const QString &alias, const QList<bool> &joinerAt, QList<qsizetype> &starts)
+{
+    QString text;
+    starts.resize(alias.size() + 1);
     for (qsizetype i = 0; i <= alias.size(); ++i) {
         if (joinerAt.at(i)) {
-            name.text += ZeroWidthJoiner;
-            name.text += ZeroWidthJoiner;
+            text += ZeroWidthJoiner;
+            text += ZeroWidthJoiner;
         }
-        textPos[i] = name.text.size();
+        starts[i] = text.size() - (joinerAt.at(i) ? 1 : 0);
         if (i < alias.size())
-            name.text += alias.at(i);
+            text += alias.at(i);
     }
-    // A piece ends with the first joiner of its boundary and starts with the second.
-    const auto textStart = [&](qsizetype i) { return textPos.at(i) - (joinerAt.at(i) ? 1 : 0); };
+    return text;
+}
+
+NameText nameText(const QString &alias, const QList<Range> &hits)
+{
+    const QList<Range> pieces = alternatingPieces(alias, hits);
+    QList<qsizetype> starts;
+    NameText name;
+    name.text = withJoiners(alias, joinersAt(alias, pieces), starts);
 
     QTextCharFormat highlight;
     highlight.setFontWeight(QFont::Bold);
     highlight.setFontUnderline(true);
-    for (int i = 0; i < pieces.size(); ++i) {
-        const qsizetype start = textStart(pieces.at(i).start);
+    for (int i = 1; i < pieces.size(); i += 2) {
+        const qsizetype start = starts.at(pieces.at(i).start);
         const qsizetype end =
-            pieces.at(i).end == alias.size() ? name.text.size() : textStart(pieces.at(i).end);
-        name.inName.append(pieces.at(i));
-        name.pieces.append({start, end});
-        name.bold.append(bold.at(i));
-        if (!bold.at(i))
-            continue;
+            pieces.at(i).end == alias.size() ? name.text.size() : starts.at(pieces.at(i).end);
         // Adjacent highlights are one run, so they shape as one.
         if (!name.highlights.isEmpty() &&
             name.highlights.last().start + name.highlights.last().length == start)
@@ -226,45 +231,28 @@ void layoutText(QTextLayout &layout, const NameText &name)
     layout.endLayout();
 }
 
-// The pieces of a laid-out text, placed from `left`.
-QList<QItemViewDelegate::Piece> piecesOf(const QString &source, const NameText &name, const QFont &font,
-                                         QPaintDevice *device, qreal left)
+// The right edge of a laid-out line from its left edge: the outermost of its
+// cursor positions (in text of mixed direction the last one need not be).
+qreal rightEdge(const QTextLayout &layout)
 {
-    QFont normal = font;
-    normal.setWeight(QFont::Normal);
-    normal.setUnderline(false);
-    QTextLayout layout(QString(), normal, device);
-    layoutText(layout, name);
+    if (layout.lineCount() == 0)
+        return 0;
     const QTextLine line = layout.lineAt(0);
-
-    QList<QItemViewDelegate::Piece> pieces;
-    for (int i = 0; i < name.pieces.size(); ++i) {
-        const Range &range = name.pieces.at(i);
-        // The piece covers the cursor positions from its start to its end; in text
-        // of one direction the outermost of them are its edges.
-        qreal from = line.cursorToX(int(range.start));
-        qreal to = from;
-        for (qsizetype c = range.start + 1; c <= range.end; ++c) {
-            const qreal x = line.cursorToX(int(c));
-            from = qMin(from, x);
-            to = qMax(to, x);
-        }
-        const Range &inSource = name.inName.at(i);
-        pieces.append({source.mid(inSource.start, inSource.end - inSource.start), name.bold.at(i),
-                       left + from, to - from});
-    }
-    return pieces;
+    qreal right = 0;
+    for (int c = 0; c <= layout.text().size(); ++c)
+        right = qMax(right, line.cursorToX(c));
+    return right;
 }
 
 // The reason text cut at the right to `width` pixels, with an ellipsis, and the
 // highlights that stay whole in what is left of it.
 NameText reasonFitting(const QString &reason, const QString &key, const QFont &font, QPaintDevice *device,
-                       qreal width, QString &shown)
+                       qreal width)
 {
     QFont bold = font;
     bold.setWeight(QFont::Bold);
     // Measured in bold, so that highlighted letters fit too.
-    shown = metricsFor(bold, device).elidedText(reason, Qt::ElideRight, int(width));
+    const QString shown = metricsFor(bold, device).elidedText(reason, Qt::ElideRight, int(width));
     QList<Range> ranges = reasonRanges(reason, key);
     if (shown != reason) {
         // What stays of the reason is the part before the ellipsis.
@@ -272,6 +260,133 @@ NameText reasonFitting(const QString &reason, const QString &key, const QFont &f
         ranges.removeIf([kept](const Range &range) { return range.end > kept; });
     }
     return nameText(shown, ranges);
+}
+
+// The row font: "微软雅黑" 9 pt where installed, the platform default otherwise.
+QFont rowFont()
+{
+    // The family is looked up once; the font database does not change during a run
+    // in a way that matters here.
+    static const QString family = [] {
+        const QString yahei = QStringLiteral("微软雅黑");
+        if (QFontDatabase::hasFamily(yahei))
+            return yahei;
+        if (QFontDatabase::hasFamily(QStringLiteral("Microsoft YaHei")))
+            return QStringLiteral("Microsoft YaHei");
+        return QApplication::font().family();
+    }();
+    QFont font(family);
+    font.setPointSize(9);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+// Where everything of one row goes, relative to the row's top-left corner; the
+// name and the reason are laid out here once, as they are drawn.
+struct RowLayout
+{
+    RowLayout(const QFont &font, QPaintDevice *device)
+        : font(font), device(device), name(QString(), font, device), reason(QString(), font, device)
+    {}
+
+    QFont font;
+    QPaintDevice *device;
+    QRect iconRect{4, 3, 16, 16};
+    int iconSize = 16;
+    // One text, so that right-to-left names read in their order and joined letters
+    // stay joined; the highlight is a format over the key's characters.
+    QTextLayout name;
+    // Why a row found by what the program is for is there (the record's `extra`):
+    // after the name, in grey, with the typed text marked, cut at the right to the
+    // row; empty when there is none or no room for it.
+    QTextLayout reason;
+    qreal reasonLeft = 0;
+    QString pathText; // empty in small rows
+    QRect pathRect;
+};
+
+void layoutPath(RowLayout &layout, const QString &path, int rowWidth)
+{
+    layout.iconSize = 32;
+    layout.iconRect = QRect(2, 3, 32, 32);
+    // At most 250 px, and never so wide that the row's edge cuts off the ellipsis.
+    const int width = qMax(0, qMin(PathWidth, rowWidth - NameLeft - 2));
+    // What the item starts (a desktop entry's command), not the entry's file.
+    layout.pathText = metricsFor(layout.font, layout.device)
+                          .elidedText(InstalledApps::shownPath(path), Qt::ElideRight, width);
+    layout.pathRect = QRect(NameLeft, PathTop, PathWidth, TextBoxHeight);
+}
+
+void layoutRow(RowLayout &layout, const APPBLOCK &record, int rowWidth, bool big)
+{
+    if (big)
+        layoutPath(layout, record.path, rowWidth);
+    layoutText(layout.name, nameText(record.alias, keyRanges(record.alias, record.key)));
+    if (record.extra.isEmpty())
+        return;
+    const qreal left = std::ceil(NameLeft + rightEdge(layout.name)) + ReasonGap;
+    const qreal room = rowWidth - left - 4;
+    if (room < ReasonMinWidth)
+        return;
+    layoutText(layout.reason, reasonFitting(record.extra, record.key, layout.font, layout.device, room));
+    layout.reasonLeft = left;
+}
+
+APPBLOCK recordAt(const QModelIndex &index)
+{
+    const QVariant value = index.model() ? index.model()->data(index, Qt::DisplayRole) : QVariant();
+    if (value.metaType().id() == appblockMetaType())
+        return value.value<APPBLOCK>();
+    return APPBLOCK();
+}
+
+// The row background, and the selection; the pen for the name.
+void paintBackground(QPainter *painter, const QStyleOptionViewItem &option, bool selected)
+{
+    painter->fillRect(option.rect, RowBackground);
+    if (selected) {
+        painter->fillRect(option.rect, QBrush(SelectedBackground, Qt::SolidPattern));
+        painter->setPen(SelectedText);
+    } else {
+        painter->setPen(option.palette.brush(QPalette::Text).color());
+    }
+}
+
+// The icon is looked up from the file system on every paint, so it follows the
+// file. A record without a path (one that could not be read) is an empty row.
+void paintIcon(QPainter *painter, const QString &path, const RowLayout &layout, const QRect &r)
+{
+    const QIcon icon = path.isEmpty() ? QIcon() : FileIcons::icon(QFileInfo(path));
+    if (icon.isNull())
+        return;
+    const QPixmap pixmap = icon.pixmap(QSize(layout.iconSize, layout.iconSize),
+                                       painter->device()->devicePixelRatioF(), QIcon::Normal, QIcon::Off);
+    painter->drawPixmap(layout.iconRect.translated(r.topLeft()), pixmap);
+}
+
+// The name; after it, in grey, why the row is there; the path line of big rows.
+void paintTexts(QPainter *painter, const RowLayout &layout, const QRect &r, bool selected)
+{
+    painter->setFont(layout.font);
+    layout.name.draw(painter, QPointF(r.x() + NameLeft, r.y() + TextTop));
+    if (!layout.reason.text().isEmpty()) {
+        painter->setPen(selected ? SelectedReasonText : ReasonText);
+        layout.reason.draw(painter, QPointF(r.x() + layout.reasonLeft, r.y() + TextTop));
+    }
+    if (!layout.pathRect.isNull()) {
+        painter->setPen(PathText);
+        painter->drawText(layout.pathRect.translated(r.topLeft()),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, layout.pathText);
+    }
+}
+
+// The separators, on top of everything.
+void paintSeparators(QPainter *painter, const QRect &r)
+{
+    painter->setPen(TopLine);
+    painter->drawLine(r.left(), r.top(), r.right(), r.top());
+    painter->setPen(BottomLine);
+    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
 }
 
 } // namespace
@@ -298,142 +413,27 @@ QSize QItemViewDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     return QSize(option.rect.width(), rowHeight());
 }
 
-QFont QItemViewDelegate::rowFont()
-{
-    // The family is looked up once; the font database does not change during a run
-    // in a way that matters here.
-    static const QString family = [] {
-        const QString yahei = QStringLiteral("微软雅黑");
-        if (QFontDatabase::hasFamily(yahei))
-            return yahei;
-        if (QFontDatabase::hasFamily(QStringLiteral("Microsoft YaHei")))
-            return QStringLiteral("Microsoft YaHei");
-        return QApplication::font().family();
-    }();
-    QFont font(family);
-    font.setPointSize(9);
-    font.setStyleStrategy(QFont::PreferAntialias);
-    return font;
-}
-
-void QItemViewDelegate::layoutName(QTextLayout &layout, const QString &alias, const QString &key)
-{
-    layoutText(layout, nameText(alias, keyRanges(alias, key)));
-}
-
-void QItemViewDelegate::layoutReason(QTextLayout &layout, const QString &reason, const QString &key)
-{
-    layoutText(layout, nameText(reason, reasonRanges(reason, key)));
-}
-
-QList<QItemViewDelegate::Piece> QItemViewDelegate::namePieces(const QString &alias, const QString &key,
-                                                              const QFont &font, QPaintDevice *device)
-{
-    return piecesOf(alias, nameText(alias, keyRanges(alias, key)), font, device, NameLeft);
-}
-
-QItemViewDelegate::RowLayout QItemViewDelegate::layoutRow(const APPBLOCK &record, QPaintDevice *device,
-                                                          int rowWidth) const
-{
-    RowLayout layout;
-    if (bigIcon) {
-        layout.iconSize = 32;
-        layout.iconRect = QRect(2, 3, 32, 32);
-    } else {
-        layout.iconSize = 16;
-        layout.iconRect = QRect(4, 3, 16, 16);
-    }
-    const QFont font = rowFont();
-    layout.pieces = namePieces(record.alias, record.key, font, device);
-    if (bigIcon) {
-        // At most 250 px, and never so wide that the row's edge cuts off the ellipsis.
-        const int width = qMax(0, qMin(PathWidth, rowWidth - NameLeft - 2));
-        // What the item starts (a desktop entry's command), not the entry's file.
-        layout.pathText =
-            metricsFor(font, device).elidedText(InstalledApps::shownPath(record.path), Qt::ElideRight, width);
-        layout.pathRect = QRect(NameLeft, PathTop, PathWidth, TextBoxHeight);
-    }
-    if (!record.extra.isEmpty()) {
-        qreal nameRight = NameLeft;
-        for (const Piece &piece : std::as_const(layout.pieces))
-            nameRight = qMax(nameRight, piece.x + piece.width);
-        const qreal left = std::ceil(nameRight) + ReasonGap;
-        const qreal room = rowWidth - left - 4;
-        if (room >= ReasonMinWidth) {
-            const NameText reason =
-                reasonFitting(record.extra, record.key, font, device, room, layout.reasonText);
-            layout.reasonLeft = left;
-            layout.reasonPieces = piecesOf(layout.reasonText, reason, font, device, left);
-        }
-    }
-    return layout;
-}
-
 void QItemViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const
 {
     painter->save();
 
     // Where things go.
-    APPBLOCK record;
-    const QVariant value = index.model() ? index.model()->data(index, Qt::DisplayRole) : QVariant();
-    if (value.metaType().id() == appblockMetaType())
-        record = value.value<APPBLOCK>();
-    const QRect &r = option.rect;
-    const RowLayout layout = layoutRow(record, painter->device(), r.width());
+    const APPBLOCK record = recordAt(index);
+    RowLayout layout(rowFont(), painter->device());
+    layoutRow(layout, record, option.rect.width(), bigIcon);
     const bool selected = option.state & QStyle::State_Selected;
-
-    // Background and selection.
-    painter->fillRect(r, RowBackground);
-    if (selected) {
-        if (index.row() != lastSelectedRow) {
-            lastSelectedRow = index.row();
-            if (auto items = qobject_cast<ItemsModel *>(const_cast<QAbstractItemModel *>(index.model())))
-                items->RefreshLayout();
-        }
-        painter->fillRect(r, QBrush(SelectedBackground, Qt::SolidPattern));
-        painter->setPen(SelectedText);
-    } else {
-        painter->setPen(option.palette.brush(QPalette::Text).color());
+    if (selected && index.row() != lastSelectedRow) {
+        lastSelectedRow = index.row();
+        if (auto items = qobject_cast<ItemsModel *>(const_cast<QAbstractItemModel *>(index.model())))
+            items->RefreshLayout();
     }
 
-    // Icon: looked up from the file system on every paint, so it follows the file.
-    // A record without a path (one that could not be read) is an empty row.
-    const QIcon icon = record.path.isEmpty() ? QIcon() : FileIcons::icon(QFileInfo(record.path));
-    if (!icon.isNull()) {
-        const QPixmap pixmap = icon.pixmap(QSize(layout.iconSize, layout.iconSize),
-                                           painter->device()->devicePixelRatioF(), QIcon::Normal, QIcon::Off);
-        painter->drawPixmap(layout.iconRect.translated(r.topLeft()), pixmap);
-    }
-
-    // Name: one text, so that right-to-left names read in their order and joined
-    // letters stay joined; the highlight is a format over the key's characters.
-    const QFont normal = rowFont();
-    painter->setFont(normal);
-    QTextLayout name(QString(), normal, painter->device());
-    layoutName(name, record.alias, record.key);
-    name.draw(painter, QPointF(r.x() + NameLeft, r.y() + TextTop));
-
-    // Why the row is there, after the name, in grey with the typed text marked.
-    if (!layout.reasonText.isEmpty()) {
-        painter->setPen(selected ? SelectedReasonText : ReasonText);
-        QTextLayout reason(QString(), normal, painter->device());
-        layoutReason(reason, layout.reasonText, record.key);
-        reason.draw(painter, QPointF(r.x() + layout.reasonLeft, r.y() + TextTop));
-    }
-
-    // Path line of big rows.
-    if (bigIcon) {
-        painter->setPen(PathText);
-        painter->drawText(layout.pathRect.translated(r.topLeft()),
-                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, layout.pathText);
-    }
-
-    // Separators on top of everything.
-    painter->setPen(TopLine);
-    painter->drawLine(r.left(), r.top(), r.right(), r.top());
-    painter->setPen(BottomLine);
-    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    // What is drawn, and drawing.
+    paintBackground(painter, option, selected);
+    paintIcon(painter, record.path, layout, option.rect);
+    paintTexts(painter, layout, option.rect, selected);
+    paintSeparators(painter, option.rect);
 
     painter->restore();
 }

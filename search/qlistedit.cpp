@@ -40,14 +40,13 @@ const char *const QListEdit::ButtonStyle =
 
 QListEdit::QListEdit(QWidget *parent, const QString &text) : QDialog(parent)
 {
-    // Created in this order, which is also the tab order.
-    okButton = new QPushButton(this);
-    okButton->setObjectName(QStringLiteral("okButton"));
-    cancelButton = new QPushButton(this);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    textField = new QLineEdit(this);
-    textField->setObjectName(QStringLiteral("textField"));
+    buildWindow();
+    buildWidgets(text);
+    connectWidgets();
+}
 
+void QListEdit::buildWindow()
+{
     QPalette pal;
     const QBrush background{
         ScaledImages::pixmap(QString::fromLatin1(Background), ScaledImages::applicationRatio())};
@@ -60,24 +59,36 @@ QListEdit::QListEdit(QWidget *parent, const QString &text) : QDialog(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setFixedSize(270, 50);
+}
 
-    textField->setGeometry(15, 10, 200, 20);
+void QListEdit::buildWidgets(const QString &text)
+{
+    // Created in this order, which is also the tab order.
+    okButton = new QPushButton(this);
+    okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setGeometry(218, 14, 22, 22);
-    cancelButton->setGeometry(242, 2, 16, 16);
-
     okButton->setIcon(QIcon(QStringLiteral(":/images/R")));
+    cancelButton = new QPushButton(this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setGeometry(242, 2, 16, 16);
     cancelButton->setIcon(QIcon(QStringLiteral(":/images/W")));
     for (QPushButton *button : {okButton, cancelButton}) {
         button->setStyleSheet(QString::fromLatin1(ButtonStyle));
         button->setText(QString());
     }
-    textField->setStyleSheet(QString::fromLatin1(FieldStyle));
 
+    textField = new QLineEdit(this);
+    textField->setObjectName(QStringLiteral("textField"));
+    textField->setGeometry(15, 10, 200, 20);
+    textField->setStyleSheet(QString::fromLatin1(FieldStyle));
     textField->setFocusPolicy(Qt::StrongFocus);
     textField->setText(text);
     setFocus();
     textField->setFocus();
+}
 
+void QListEdit::connectWidgets()
+{
     connect(okButton, &QPushButton::clicked, this, &QListEdit::ReplaceOver);
     connect(cancelButton, &QPushButton::clicked, this, &QListEdit::reject);
     for (QWidget *child : {static_cast<QWidget *>(okButton), static_cast<QWidget *>(cancelButton),

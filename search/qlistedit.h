@@ -38,6 +38,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void buildWindow();
+    void buildWidgets(const QString &text);
+    void connectWidgets();
+
     // Return, Enter or Escape pressed in the editor and not yet released.
     ReturnLatch closingKey;
 };

@@ -42,6 +42,18 @@ bool isLatinLetterOrDigitKey(int key)
     return (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z);
 }
 
+bool isReturnKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// The keys that act on the open popup.
+bool isListKey(int key)
+{
+    return isReturnKey(key) || key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Tab ||
+           key == Qt::Key_Escape;
+}
+
 // Whether the text holds a letter or a digit of any script.
 bool hasLetterOrDigit(const QString &text)
 {
@@ -50,6 +62,14 @@ bool hasLetterOrDigit(const QString &text)
             return true;
     }
     return false;
+}
+
+// Whether a key just handled asks for a query: a letter or digit of any script
+// typed (a layout's key reports the character, not a Latin key code), or one of
+// the keys A-Z and 0-9 with any modifiers.
+bool asksForQuery(const QKeyEvent *e, bool typed)
+{
+    return isLatinLetterOrDigitKey(e->key()) || (typed && hasLetterOrDigit(e->text()));
 }
 
 bool isLineBreakOrTab(QChar c)
@@ -116,10 +136,6 @@ SearchLineEdit::~SearchLineEdit()
 {
     // The text edit's teardown must not call back into this half-destroyed object.
     disconnect(this, &QTextEdit::textChanged, this, &SearchLineEdit::slotTextChanged);
-    delete popupList;
-    delete editButton;
-    delete delegate;
-    delete model;
 }
 
 void SearchLineEdit::Setup()
@@ -128,50 +144,62 @@ void SearchLineEdit::Setup()
         return;
     maxCount = 5;
     listHasMouse = false;
-
-    popupList = new QListComp;
-    popupList->setObjectName(QStringLiteral("popupList"));
-    model = new ItemsModel;
-    delegate = new QItemViewDelegate;
-    popupList->setWindowFlags(Qt::ToolTip);
-    // Where the window system blends windows, the popup gets an alpha channel, so
-    // that its fade shows the desktop through the rows, not black; the rows
-    // themselves are opaque. Elsewhere it stays an ordinary window.
-    if (WindowBlending::available())
-        popupList->setAttribute(Qt::WA_TranslucentBackground);
-
-    editButton = new QPushButton;
-    editButton->setObjectName(QStringLiteral("editButton"));
-    editButton->setWindowFlags(Qt::ToolTip);
-    editButton->setGeometry(0, 0, 24, 24);
-    editButton->hide();
-    editButton->setStyleSheet(QString::fromLatin1(EditButtonStyle));
-
-    popupList->setModel(model);
-    popupList->setItemDelegate(delegate);
-    popupList->setStyleSheet(QString::fromLatin1(PopupStyle));
-    // The popup is sized to its rows; scroll bars would only hide one of them.
-    popupList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    popupList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    connect(popupList, &QListComp::mouseMoveSignal, this, &SearchLineEdit::ListViewMouseMoveSlot);
-    connect(popupList, &QListComp::clicked, this, &SearchLineEdit::ListIndex);
-    connect(this, &SearchLineEdit::dataChanged, popupList,
-            [list = popupList](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                list->dataChanged(topLeft, bottomRight);
-            });
-    connect(popupList, &QListComp::listfocus, this, &SearchLineEdit::OnFocus);
-    connect(editButton, &QPushButton::clicked, this, &SearchLineEdit::EditIndexSlot);
-    connect(this, &QTextEdit::textChanged, this, &SearchLineEdit::slotTextChanged);
+    createPopup();
+    createEditButton();
+    connectPopup();
 
     catalog.OpenCatalog();
     catalog.GetTopItems(topItems);
     emit RefreshTop();
 }
 
+void SearchLineEdit::createPopup()
+{
+    model = std::make_unique<ItemsModel>();
+    delegate = std::make_unique<QItemViewDelegate>();
+    popupList = std::make_unique<QListComp>();
+    popupList->setObjectName(QStringLiteral("popupList"));
+    popupList->setWindowFlags(Qt::ToolTip);
+    // Where the window system blends windows, the popup gets an alpha channel, so
+    // that its fade shows the desktop through the rows, not black; the rows
+    // themselves are opaque. Elsewhere it stays an ordinary window.
+    if (WindowBlending::available())
+        popupList->setAttribute(Qt::WA_TranslucentBackground);
+    popupList->setModel(model.get());
+    popupList->setItemDelegate(delegate.get());
+    popupList->setStyleSheet(QString::fromLatin1(PopupStyle));
+    // The popup is sized to its rows; scroll bars would only hide one of them.
+    popupList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    popupList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void SearchLineEdit::createEditButton()
+{
+    editButton = std::make_unique<QPushButton>();
+    editButton->setObjectName(QStringLiteral("editButton"));
+    editButton->setWindowFlags(Qt::ToolTip);
+    editButton->setGeometry(0, 0, 24, 24);
+    editButton->hide();
+    editButton->setStyleSheet(QString::fromLatin1(EditButtonStyle));
+}
+
+void SearchLineEdit::connectPopup()
+{
+    QListComp *list = popupList.get();
+    connect(list, &QListComp::mouseMoveSignal, this, &SearchLineEdit::ListViewMouseMoveSlot);
+    connect(list, &QListComp::clicked, this, &SearchLineEdit::ListIndex);
+    connect(this, &SearchLineEdit::dataChanged, list,
+            [list](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                list->dataChanged(topLeft, bottomRight);
+            });
+    connect(list, &QListComp::listfocus, this, &SearchLineEdit::OnFocus);
+    connect(editButton.get(), &QPushButton::clicked, this, &SearchLineEdit::EditIndexSlot);
+    connect(this, &QTextEdit::textChanged, this, &SearchLineEdit::slotTextChanged);
+}
+
 int SearchLineEdit::rowHeight() const
 {
-    return delegate && delegate->bigIcon ? 40 : 22;
+    return delegate ? delegate->rowHeight() : 22;
 }
 
 void SearchLineEdit::setBigIcons(bool big)
@@ -211,52 +239,60 @@ void SearchLineEdit::setCompleter(const QString &text, bool bComp)
     current.alias.clear();
     if (!model)
         return;
-    if (text.isEmpty()) {
+    if (text.isEmpty() || !refill(text)) {
         HidePopup();
         return;
     }
+    if (bComp)
+        completeInline(text);
+    showPopup();
+}
 
+bool SearchLineEdit::refill(const QString &text)
+{
     results.clear();
     catalog.SearchItems(text, results, maxCount);
     model->setItems(results);
+    return model->rowCount() > 0;
+}
 
-    const int n = model->rowCount();
-    const int h = rowHeight();
-    if (n == 0) {
-        HidePopup();
+void SearchLineEdit::completeInline(const QString &text)
+{
+    completion.clear();
+    const auto found = std::find_if(results.cbegin(), results.cend(),
+                                    [&text](const APPBLOCK &row) { return row.alias.startsWith(text); });
+    if (found == results.cend())
         return;
-    }
-    popupList->setMinimumSize(width(), n * h + 4);
-    popupList->setMaximumSize(width(), n * h + 4);
+    completion = found->alias;
+    current = *found;
+    setPlainText(completion);
+    // The typed part stays, the completed tail is selected for the next letter to replace.
+    selectBetween(int(completion.size()), int(text.size()));
+}
 
-    if (bComp) {
-        completion.clear();
-        for (const APPBLOCK &row : std::as_const(results)) {
-            if (row.alias.left(text.size()) == text) {
-                completion = row.alias;
-                current = row;
-                break;
-            }
-        }
-        if (!completion.isEmpty()) {
-            setPlainText(completion);
-            // The box may have cut a long name; keep the cursor inside what it holds.
-            const int end = int(toPlainText().size());
-            QTextCursor cursor = textCursor();
-            cursor.setPosition(qMin(int(completion.size()), end));
-            cursor.setPosition(qMin(int(text.size()), end), QTextCursor::KeepAnchor);
-            setTextCursor(cursor);
-        }
-    }
+void SearchLineEdit::selectBetween(int anchor, int position)
+{
+    // The box may have cut a long text; the cursor stays inside what it holds.
+    const int end = int(toPlainText().size());
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(qMin(anchor, end));
+    cursor.setPosition(qMin(position, end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
 
-    PopupWindows::attach(popupList, this);
-    PopupWindows::move(popupList, popupOrigin());
+void SearchLineEdit::showPopup()
+{
+    const int n = model->rowCount();
+    popupList->setMinimumSize(width(), n * rowHeight() + 4);
+    popupList->setMaximumSize(width(), n * rowHeight() + 4);
+    PopupWindows::attach(popupList.get(), this);
+    PopupWindows::move(popupList.get(), popupOrigin());
     emit dataChanged(model->index(0, 0), model->index(n - 1, 0));
     // The popup fades in when it appears, not again while it stays up and only its
     // rows change.
     if (!popupList->isVisible())
-        fadeIn(popupList, 0.1, 1000);
-    PopupWindows::show(popupList);
+        fadeIn(popupList.get(), 0.1, 1000);
+    PopupWindows::show(popupList.get());
     currentRow = 0;
     PlaceEditButton();
     popupList->setCurrentIndex(model->index(0, 0));
@@ -304,9 +340,10 @@ void SearchLineEdit::PlaceEditButton()
     if (!editButton)
         return;
     const QPoint origin = popupOrigin();
-    PopupWindows::attach(editButton, this);
-    PopupWindows::move(editButton, QPoint(origin.x() + width(), origin.y() + 2 + currentRow * rowHeight()));
-    PopupWindows::show(editButton);
+    PopupWindows::attach(editButton.get(), this);
+    PopupWindows::move(editButton.get(),
+                       QPoint(origin.x() + width(), origin.y() + 2 + currentRow * rowHeight()));
+    PopupWindows::show(editButton.get());
 }
 
 void SearchLineEdit::HidePopup()
@@ -436,82 +473,62 @@ void SearchLineEdit::slotTextChanged()
     setTextCursor(cursor);
 }
 
-void SearchLineEdit::queryAfterKey(QKeyEvent *e, const QString &before, bool bComp)
+void SearchLineEdit::queryAfterKey(QKeyEvent *e, bool typed, bool bComp)
 {
     const QString text = toPlainText();
-    const bool typed = text != before;
-    // A letter or digit of any script typed (a layout's key reports the character,
-    // not a Latin key code), or one of the keys A-Z and 0-9 with any modifiers.
-    if (!isLatinLetterOrDigitKey(e->key()) && !(typed && hasLetterOrDigit(e->text())))
-        return;
-
-    const QTextCursor kept = textCursor();
-    const int anchor = kept.anchor();
-    const int position = kept.position();
+    const int anchor = textCursor().anchor();
+    const int position = textCursor().position();
     // The completion places the cursor for typing on; Ctrl+A asks for all.
-    if (!query(bComp, e->matches(QKeySequence::SelectAll), e->timestamp()))
+    const bool all = e->matches(QKeySequence::SelectAll);
+    if (!query(bComp, all, e->timestamp()))
         return;
-    if (!typed && toPlainText() == text && !e->matches(QKeySequence::SelectAll)) {
-        // A shortcut that typed nothing (Ctrl+C, say) keeps the user's selection.
-        QTextCursor cursor = textCursor();
-        cursor.setPosition(anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        setTextCursor(cursor);
+    // A shortcut that typed nothing (Ctrl+C, say) keeps the user's selection.
+    if (!typed && toPlainText() == text && !all)
+        selectBetween(anchor, position);
+}
+
+bool SearchLineEdit::listKey(QKeyEvent *e)
+{
+    const int key = e->key();
+    const int n = model->rowCount();
+    const int r = popupList->currentIndex().row();
+    if (isReturnKey(key)) {
+        if (r >= 0)
+            ChooseIndex(model->index(r, 0));
+        HidePopup();
+    } else if (key == Qt::Key_Up) {
+        popupList->setCurrentIndex(model->index(r - 1 < 0 ? n - 1 : r - 1, 0));
+    } else if (key == Qt::Key_Down) {
+        popupList->setCurrentIndex(model->index(r + 1 >= n ? 0 : r + 1, 0));
+    } else if (key == Qt::Key_Escape) {
+        HidePopup();
+    } else if (key != Qt::Key_Tab) {
+        return false;
     }
+    return true;
 }
 
 void SearchLineEdit::keyPressEvent(QKeyEvent *e)
 {
     const int key = e->key();
-    const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
     // A key that acts on the list acts on the latest text's list.
-    if (isReturn || key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Tab || key == Qt::Key_Escape)
+    if (isListKey(key))
         runPendingQuery();
-    const QString before = toPlainText();
-
-    if (!popupList || !popupList->isVisible()) {
-        if (isReturn || key == Qt::Key_Tab) {
-            // Return and Enter act on release, in the main window; Tab does nothing.
-            e->accept();
-            return;
-        }
-        QTextEdit::keyPressEvent(e);
-        queryAfterKey(e, before, true);
-        return;
-    }
-
-    const int n = model->rowCount();
-    const int r = popupList->currentIndex().row();
-    if (isReturn) {
-        if (r >= 0)
-            ChooseIndex(model->index(r, 0));
-        HidePopup();
-        e->accept();
-        return;
-    }
-
-    if (key == Qt::Key_Backspace) {
-        QTextEdit::keyPressEvent(e);
-        query(false, false, e->timestamp());
-    } else if (key == Qt::Key_Up) {
-        const int row = r - 1 < 0 ? n - 1 : r - 1;
-        popupList->setCurrentIndex(model->index(row, 0));
-        e->accept();
-    } else if (key == Qt::Key_Down) {
-        const int row = r + 1 >= n ? 0 : r + 1;
-        popupList->setCurrentIndex(model->index(row, 0));
-        e->accept();
-    } else if (key == Qt::Key_Escape) {
-        HidePopup();
-        e->accept();
-    } else if (key == Qt::Key_Tab) {
+    const bool popupShown = popupList && popupList->isVisible();
+    // With the popup closed, Return and Enter act on release, in the main window,
+    // and Tab does nothing.
+    if (popupShown ? listKey(e) : (isReturnKey(key) || key == Qt::Key_Tab)) {
         e->accept();
     } else {
+        const QString before = toPlainText();
         QTextEdit::keyPressEvent(e);
-        queryAfterKey(e, before, true);
+        const bool typed = toPlainText() != before;
+        // Backspace lists without completing, and only while the popup is up.
+        const bool backspace = key == Qt::Key_Backspace;
+        if (backspace ? popupShown : asksForQuery(e, typed))
+            queryAfterKey(e, typed, !backspace);
     }
-
-    if (popupList->isVisible()) {
+    if (popupShown && popupList->isVisible()) {
         currentRow = popupList->currentIndex().row();
         PlaceEditButton();
     }
@@ -550,7 +567,8 @@ void SearchLineEdit::focusOutEvent(QFocusEvent *e)
     // the keyboard as a popup of its own while it opens (closing the popup there
     // would cancel it before it runs).
     const bool toEditor = qobject_cast<QListEdit *>(QApplication::activePopupWidget()) != nullptr;
-    if (!listHasMouse && !toEditor && (!editButton || QApplication::widgetAt(QCursor::pos()) != editButton))
+    if (!listHasMouse && !toEditor &&
+        (!editButton || QApplication::widgetAt(QCursor::pos()) != editButton.get()))
         HidePopup();
     QTextEdit::focusOutEvent(e);
 }

@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <memory>
+
 class ItemsModel;
 class QFocusEvent;
 class QHideEvent;
@@ -50,17 +52,10 @@ public:
     // The most characters the box holds.
     static constexpr int MaxLength = 66;
 
+    // The record chosen last (Return, a click, or the inline completion).
     APPBLOCK current;
+    // The process's catalog store.
     ItemDatabase catalog;
-    QList<APPBLOCK> results;
-    QListComp *popupList = nullptr;
-    ItemsModel *model = nullptr;
-    QItemViewDelegate *delegate = nullptr;
-    bool listHasMouse = false;
-    QPushButton *editButton = nullptr;
-    int currentRow = 0;
-    int maxCount = 5;
-    QString completion;
 
 public slots:
     void setCompleter(const QString &text, bool bComp = true);
@@ -86,8 +81,22 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
-    // After a key has been handled: the query the key asks for, if any.
-    void queryAfterKey(QKeyEvent *e, const QString &before, bool bComp);
+    void createPopup();
+    void createEditButton();
+    void connectPopup();
+    // Runs the catalog query for `text` into the model; false when nothing matched.
+    bool refill(const QString &text);
+    // Puts the first name that starts with `text` in the box, its tail selected.
+    void completeInline(const QString &text);
+    // Sizes the popup to its rows, shows it under the box (fading in when it
+    // appears) with its first row current, and places the edit button.
+    void showPopup();
+    // Selects from `anchor` to `position`, both kept inside the box's text.
+    void selectBetween(int anchor, int position);
+    // Acts on a key that moves through or closes the open popup; false for other keys.
+    bool listKey(QKeyEvent *e);
+    // Runs the query a key just handled asks for; `typed`: the key changed the text.
+    void queryAfterKey(QKeyEvent *e, bool typed, bool bComp);
     // Runs the query of the box's text now, or, while keys come faster than
     // queries run (they waited while one ran: a long paste typed in), once
     // those keys are handled: the list always shows the latest text's result.
@@ -98,6 +107,21 @@ private:
     void runPendingQuery();
     QPoint popupOrigin() const;
     void fadeIn(QWidget *widget, qreal from, int msecs);
+
+    // The last query's records, its model and painter, the popup list (a window
+    // of its own) and the edit button beside its row `currentRow`.
+    QList<APPBLOCK> results;
+    std::unique_ptr<ItemsModel> model;
+    std::unique_ptr<QItemViewDelegate> delegate;
+    std::unique_ptr<QListComp> popupList;
+    std::unique_ptr<QPushButton> editButton;
+    // The mouse is inside the popup list.
+    bool listHasMouse = false;
+    int currentRow = 0;
+    // The most rows a query lists.
+    int maxCount = 5;
+    // The name the last query completed the text with; empty when none.
+    QString completion;
 
     // The query waiting for the keys that came meanwhile, and how it was asked for.
     QTimer pendingQuery;

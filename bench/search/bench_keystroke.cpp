@@ -20,6 +20,7 @@
 #include "qitemviewdelegate.h"
 #include "qlistcomp.h"
 #include "searchlineedit.h"
+#include "searchprobe.h"
 #include "testmain.h"
 
 #include <QApplication>
@@ -42,18 +43,25 @@
 
 namespace {
 
-// The row painter of the popup, noting which rows were painted and when.
-class NotingDelegate : public QItemViewDelegate
+// Stands between the popup and its row painter, noting which rows were painted and when.
+class NotingDelegate : public QAbstractItemDelegate
 {
 public:
-    using QItemViewDelegate::QItemViewDelegate;
+    explicit NotingDelegate(QAbstractItemDelegate *painter) : QAbstractItemDelegate(painter), rows(painter) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QItemViewDelegate::paint(painter, option, index);
+        rows->paint(painter, option, index);
         painted.insert(index.row());
         lastPaintNs = BenchTable::nowNs();
     }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return rows->sizeHint(option, index);
+    }
+
+    QAbstractItemDelegate *rows;
 
     mutable QSet<int> painted;
     mutable qint64 lastPaintNs = 0;
@@ -233,11 +241,10 @@ std::vector<double> typeWords(bool bigRows, int rounds, int maxCount = 5, int wa
     edit->setGeometry(17, 70, 280, 23);
     edit->Setup();
     // The same painter with a note of each painted row.
-    auto noting = new NotingDelegate;
-    noting->setBigIcon(bigRows);
-    edit->popupList->setItemDelegate(noting);
-    delete edit->delegate;
-    edit->delegate = noting;
+    edit->setBigIcons(bigRows);
+    QListComp *popup = SearchProbe::popupList();
+    auto noting = new NotingDelegate(popup->itemDelegate());
+    popup->setItemDelegate(noting);
     edit->SetMaxCmbCount(maxCount);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -255,17 +262,17 @@ std::vector<double> typeWords(bool bigRows, int rounds, int maxCount = 5, int wa
                 noting->painted.clear();
                 const qint64 start = BenchTable::nowNs();
                 QTest::keyClick(edit, keyOf(c), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
-                const int rows = edit->model->rowCount();
+                const int rows = popup->model()->rowCount();
                 qint64 end = BenchTable::nowNs();
                 qint64 contrastEnd = end;
-                if (rows > 0 && edit->popupList->isVisible()) {
+                if (rows > 0 && popup->isVisible()) {
                     QElapsedTimer guard;
                     guard.start();
                     while (noting->painted.size() < rows && guard.elapsed() < 2000)
                         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                     end = noting->lastPaintNs;
                     if (fullContrast)
-                        contrastEnd = fullContrastNs(edit->popupList, 200);
+                        contrastEnd = fullContrastNs(popup, 200);
                 }
                 if (round >= warmUp) {
                     times.push_back((end - start) / 1e6);
@@ -288,23 +295,23 @@ std::vector<double> repaintTimes(int repaints)
     auto edit = new SearchLineEdit(&window);
     edit->setGeometry(17, 70, 280, 23);
     edit->Setup();
-    edit->delegate->setBigIcon(true);
+    edit->setBigIcons(true);
     edit->SetMaxCmbCount(10);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         qFatal("the window did not show");
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_O);
-    if (edit->model->rowCount() != 10)
+    if (SearchProbe::model()->rowCount() != 10)
         qFatal("the popup does not hold 10 rows");
-    if (!QTest::qWaitForWindowExposed(edit->popupList))
+    if (!QTest::qWaitForWindowExposed(SearchProbe::popupList()))
         qFatal("the popup did not show");
     // The rows must show the applications' own icons, or nothing is measured.
-    for (const APPBLOCK &row : std::as_const(edit->model->items)) {
+    for (const APPBLOCK &row : SearchProbe::rows()) {
         if (!FileIcons::icon(QFileInfo(row.path)).name().startsWith(QLatin1String("bench-")))
             qFatal("a row shows no icon of its own: %s", qPrintable(row.path));
     }
-    QWidget *viewport = edit->popupList->viewport();
+    QWidget *viewport = SearchProbe::popupList()->viewport();
     viewport->repaint(); // the first paint
     std::vector<double> times;
     for (int i = 0; i < repaints; ++i) {
@@ -347,7 +354,7 @@ std::vector<double> pasteTimes(int items, int runs)
     edit->setFocus();
     qint64 lastList = 0;
     QString listedFor;
-    QObject::connect(edit->model, &QAbstractItemModel::modelReset, edit, [&] {
+    QObject::connect(SearchProbe::model(), &QAbstractItemModel::modelReset, edit, [&] {
         lastList = BenchTable::nowNs();
         listedFor = edit->toPlainText();
     });

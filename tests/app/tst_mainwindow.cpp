@@ -12,6 +12,7 @@
 #include "qlistcomp.h"
 #include "qsettingdlg.h"
 #include "searchlineedit.h"
+#include "searchprobe.h"
 #include "testmain.h"
 #include "tolvanelinks.h"
 
@@ -106,6 +107,17 @@ class TestMainWindow : public QObject
         return rowids;
     }
 
+    // The most rows the search box lists: the rows of a query that twelve items match.
+    static int listLength(Dialog &w)
+    {
+        for (int i = 0; i < 12; ++i)
+            CatalogFixture::addNamedItem(searchBox(w)->catalog, QStringLiteral("zzlength%1").arg(i));
+        searchBox(w)->setCompleter(QStringLiteral("zzlength"), false);
+        const int rows = SearchProbe::model()->rowCount();
+        searchBox(w)->HidePopup();
+        return rows;
+    }
+
     static void type(Dialog &w, const QString &text) { QTest::keyClicks(searchBox(w), text); }
     static void pressReturn(Dialog &w) { QTest::keyClick(searchBox(w), Qt::Key_Return); }
 
@@ -168,7 +180,6 @@ private slots:
         prepareCatalog({{QStringLiteral("prog.EXE"), prog}});
         auto w = makeWindow();
         QVERIFY(w);
-        QCOMPARE(searchBox(*w)->maxCount, 7);
         QVERIFY(qAbs(w->windowOpacity() - 0.6) < 0.005);
         QCOMPARE(searchBox(*w)->rowHeight(), 40);
         // Offscreen no hotkey can be registered: the line says so, not in green,
@@ -183,6 +194,7 @@ private slots:
         QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(boxes->texts, QStringList());
         QCOMPARE(button(*w, "btnCount")->text(), QStringLiteral("1"));
+        QCOMPARE(listLength(*w), 7);
         // Auto-hide is on: a launch hides the window.
         type(*w, QStringLiteral("pr"));
         pressReturn(*w);
@@ -215,7 +227,8 @@ private slots:
         // The window stays visible and the list usable whatever the file says.
         // (The platform stores opacity in 8 bits.)
         QVERIFY(w->windowOpacity() >= 0.145 && w->windowOpacity() <= 1.0);
-        QVERIFY(searchBox(*w)->maxCount >= 2 && searchBox(*w)->maxCount <= 10);
+        const int length = listLength(*w);
+        QVERIFY(length >= 2 && length <= 10);
         QCOMPARE(boxes->texts, QStringList());
     }
 
@@ -254,7 +267,7 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w);
         int lists = 0;
-        connect(searchBox(*w)->model, &QAbstractItemModel::modelReset, this, [&] { ++lists; });
+        connect(SearchProbe::model(), &QAbstractItemModel::modelReset, this, [&] { ++lists; });
         for (const QChar c : QStringLiteral("Paste B")) {
             for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
                 auto key = new QKeyEvent(type, c.toUpper().unicode(), Qt::NoModifier, QString(c));
@@ -263,8 +276,8 @@ private slots:
             }
         }
         QTRY_COMPARE(searchBox(*w)->toPlainText(), QStringLiteral("Paste Board"));
-        QCOMPARE(searchBox(*w)->model->items.size(), 1);
-        QCOMPARE(searchBox(*w)->model->items.first().alias, QStringLiteral("Paste Board"));
+        QCOMPARE(SearchProbe::rows().size(), 1);
+        QCOMPARE(SearchProbe::rows().first().alias, QStringLiteral("Paste Board"));
         QCOMPARE(lists, 2); // the first key's, and the one of all the keys behind it
     }
 
@@ -285,11 +298,11 @@ private slots:
         w->ChangeOpacitySlot(50);
         QVERIFY(opacityIs(0.5));
         w->ChangeMaxCountSlot(0);
-        QCOMPARE(searchBox(*w)->maxCount, 2);
+        QCOMPARE(listLength(*w), 2);
         w->ChangeMaxCountSlot(50);
-        QCOMPARE(searchBox(*w)->maxCount, 10);
+        QCOMPARE(listLength(*w), 10);
         w->ChangeMaxCountSlot(4);
-        QCOMPARE(searchBox(*w)->maxCount, 4);
+        QCOMPARE(listLength(*w), 4);
     }
 
     void returnWithNothingChosenDoesNothing()
@@ -302,7 +315,7 @@ private slots:
         pressReturn(*w);
         // A text that finds nothing.
         type(*w, QStringLiteral("zq"));
-        QVERIFY(!searchBox(*w)->popupList->isVisible());
+        QVERIFY(!SearchProbe::popupList()->isVisible());
         pressReturn(*w);
         // The run button with nothing chosen.
         button(*w, "btnRun")->click();
@@ -373,7 +386,7 @@ private slots:
         QCOMPARE(searchBox(*w)->toPlainText(), QStringLiteral("prog.EXE"));
         // Escape closes the popup; Return then runs the completed item.
         QTest::keyClick(searchBox(*w), Qt::Key_Escape);
-        QVERIFY(!searchBox(*w)->popupList->isVisible());
+        QVERIFY(!SearchProbe::popupList()->isVisible());
         QVERIFY(w->isVisible());
         pressReturn(*w);
         QTRY_COMPARE(runs(prog), 1);
@@ -571,14 +584,14 @@ private slots:
 
         // The popup is open, then the window is dragged by its background.
         type(*w, QStringLiteral("no"));
-        QVERIFY(searchBox(*w)->popupList->isVisible());
+        QVERIFY(SearchProbe::popupList()->isVisible());
         QTest::mousePress(w.get(), Qt::LeftButton, {}, QPoint(250, 10));
         const QPoint grab = w->mapToGlobal(QPoint(250, 10));
         QMouseEvent drag(QEvent::MouseMove, QPointF(250, 10), QPointF(grab + QPoint(30, 40)), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w.get(), &drag);
         QTRY_COMPARE(w->pos(), start + QPoint(30, 40));
-        QVERIFY(!searchBox(*w)->popupList->isVisible());
+        QVERIFY(!SearchProbe::popupList()->isVisible());
     }
 
     void escapeClearsThenHides()

@@ -7,6 +7,7 @@
 #include "qlistcomp.h"
 #include "qlistedit.h"
 #include "searchlineedit.h"
+#include "searchprobe.h"
 #include "testmain.h"
 
 #include <QApplication>
@@ -97,11 +98,12 @@ class TestWaylandWindow : public QObject
     static void heldPaintsReachTheScreen(Dialog *w)
     {
         SearchLineEdit *box = searchBox(*w);
+        QListComp *popup = SearchProbe::popupList();
         // No blinking cursor repaints the box meanwhile.
         const int flashTime = QApplication::cursorFlashTime();
         QApplication::setCursorFlashTime(0);
         auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
-        QWindow *list = box->popupList->windowHandle();
+        QWindow *list = popup->windowHandle();
         QTest::keyClick(box, Qt::Key_Escape);
         QTRY_VERIFY(!list->isExposed());
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
@@ -111,17 +113,17 @@ class TestWaylandWindow : public QObject
         QTRY_VERIFY(list->isExposed());
         QCOMPARE(box->toPlainText(), QStringLiteral("calc"));
         QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(box, w) > 0.97, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(box->popupList->viewport(), w) > 0.97, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(popup->viewport(), w) > 0.97, 10000);
 
         // A list closed again before the compositor configured it gives the box its
         // held paint back.
         QTest::keyClick(box, Qt::Key_Escape);
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(box, Qt::Key_C);
-        QVERIFY(box->popupList->isVisible());
+        QVERIFY(popup->isVisible());
         QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest);
         QTest::keyClick(box, Qt::Key_Escape);
-        QVERIFY(!box->popupList->isVisible());
+        QVERIFY(!popup->isVisible());
         QCOMPARE(box->toPlainText(), QStringLiteral("calendar"));
         QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(box, w) > 0.97, 10000);
     }
@@ -161,24 +163,23 @@ private slots:
         searchBox(*w)->setFocus();
         QTest::keyClicks(searchBox(*w), QStringLiteral("ca"));
         SearchLineEdit *box = searchBox(*w);
-        QTRY_VERIFY(box->popupList->isVisible());
-        QVERIFY(box->editButton->isVisible());
-        QCOMPARE(box->popupList->windowHandle()->transientParent(), w->windowHandle());
-        QCOMPARE(box->editButton->windowHandle()->transientParent(), w->windowHandle());
+        QTRY_VERIFY(SearchProbe::popupList()->isVisible());
+        QVERIFY(SearchProbe::editButton()->isVisible());
+        QCOMPARE(SearchProbe::popupList()->windowHandle()->transientParent(), w->windowHandle());
+        QCOMPARE(SearchProbe::editButton()->windowHandle()->transientParent(), w->windowHandle());
         // Under the box, relative to the window.
         const QPoint origin = box->mapToGlobal(QPoint(0, box->height()));
-        QCOMPARE(box->popupList->pos(), origin);
-        QCOMPARE(box->editButton->pos(), origin + QPoint(box->width(), 2));
-        QTRY_VERIFY(box->popupList->windowHandle()->isExposed());
+        QCOMPARE(SearchProbe::popupList()->pos(), origin);
+        QCOMPARE(SearchProbe::editButton()->pos(), origin + QPoint(box->width(), 2));
+        QTRY_VERIFY(SearchProbe::popupList()->windowHandle()->isExposed());
         // Popups are no windows of their own: the compositor lists only the main window.
         QTRY_COMPARE(ownWindows(), 1);
 
         // The edit button follows the highlighted row (a popup shown anew there).
         QTest::keyClick(box, Qt::Key_Down);
-        QCOMPARE(box->currentRow, 1);
-        QCOMPARE(box->editButton->pos(), origin + QPoint(box->width(), 2 + box->rowHeight()));
-        QVERIFY(box->editButton->isVisible());
-        QTRY_VERIFY(box->editButton->windowHandle()->isExposed());
+        QCOMPARE(SearchProbe::editButton()->pos(), origin + QPoint(box->width(), 2 + box->rowHeight()));
+        QVERIFY(SearchProbe::editButton()->isVisible());
+        QTRY_VERIFY(SearchProbe::editButton()->windowHandle()->isExposed());
         QCOMPARE(ownWindows(), 1);
     }
 
@@ -193,7 +194,7 @@ private slots:
         typing.start(QStringLiteral("wtype"),
                      {QStringLiteral("-s"), QStringLiteral("150"), QStringLiteral("calc"),
                       QStringLiteral("-s"), QStringLiteral("20000")});
-        QTRY_VERIFY_WITH_TIMEOUT(box->popupList->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(SearchProbe::popupList()->isVisible(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(box->toPlainText(), QStringLiteral("calc"), 10000);
 
         bool shown = false;
@@ -205,19 +206,19 @@ private slots:
             // Taking the keyboard as it opens does not close the list, which would
             // cancel the editor before it runs.
             QVERIFY(editor->isVisible());
-            QVERIFY(box->popupList->isVisible());
+            QVERIFY(SearchProbe::popupList()->isVisible());
             QCOMPARE(ownWindows(), 1);
             shown = true;
             editor->textField->setFocus();
             QTest::keyClicks(editor->textField, QStringLiteral("X"));
             QTest::keyClick(editor->textField, Qt::Key_Return);
         });
-        const int row = box->popupList->currentIndex().row();
+        const int row = SearchProbe::popupList()->currentIndex().row();
         box->EditIndexSlot();
         typing.kill();
         typing.waitForFinished(5000);
         QVERIFY(shown);
-        QCOMPARE(box->model->items.at(row).alias, QStringLiteral("calcX"));
+        QCOMPARE(SearchProbe::rows().at(row).alias, QStringLiteral("calcX"));
     }
 
     void aDragAsksTheCompositorAndNothingBreaks()
@@ -226,7 +227,7 @@ private slots:
         QVERIFY(w);
         searchBox(*w)->setFocus();
         QTest::keyClicks(searchBox(*w), QStringLiteral("ca"));
-        QTRY_VERIFY(searchBox(*w)->popupList->isVisible());
+        QTRY_VERIFY(SearchProbe::popupList()->isVisible());
         QTRY_COMPARE(ownWindows(), 1);
         QSignalSpy moved(w.get(), &Dialog::MoveDlg);
         // A press on the background: the compositor's interactive move.
@@ -235,10 +236,10 @@ private slots:
         QTest::mouseRelease(w.get(), Qt::LeftButton, Qt::NoModifier, QPoint(260, 40));
         QCOMPARE(moved.count(), 1);
         // As on any move, the list closes; the window is still there and works.
-        QVERIFY(!searchBox(*w)->popupList->isVisible());
+        QVERIFY(!SearchProbe::popupList()->isVisible());
         QVERIFY(w->isVisible());
         QTest::keyClicks(searchBox(*w), QStringLiteral("l"));
-        QTRY_VERIFY(searchBox(*w)->popupList->isVisible());
+        QTRY_VERIFY(SearchProbe::popupList()->isVisible());
         QCOMPARE(ownWindows(), 1);
         heldPaintsReachTheScreen(w.get());
     }

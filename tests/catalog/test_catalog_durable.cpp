@@ -273,7 +273,11 @@ private slots:
         QTRY_COMPARE(unavailable.count(), 1);
         QVERIFY(unavailable.first().first().toString().contains(file));
         QCOMPARE(search(*db, QStringLiteral("Kep")), readMeanwhile);
-        launch(*db, addNamedItem(*db, QStringLiteral("Meanwhile")), QStringLiteral("me"));
+        const QString meanwhile = addNamedItem(*db, QStringLiteral("Meanwhile"));
+        launch(*db, meanwhile, QStringLiteral("me"));
+        QVERIFY(db->UpdateAlias({{}, QStringLiteral("Meanwhile 2"), {}, {}, meanwhile, {}, {}}));
+        addNamedItem(*db, QStringLiteral("Gone"));
+        QVERIFY(db->DeleteItem(itemPath(QStringLiteral("Gone.exe"))));
         if (!readMeanwhile.isEmpty())
             launch(*db, rowidOf(itemPath(QStringLiteral("Kept.exe"))), QStringLiteral("ke"));
         QVERIFY(!db->SaveNow());
@@ -290,8 +294,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             fileRows(file, QStringLiteral("SELECT i.alias, q.key, q.hot FROM QUICK q, ITEMBOX i "
                                           "WHERE q.exec = i.rowid ORDER BY i.alias")),
-            QStringList({"Kept|ke|" + hot, "Meanwhile|me|1"}), 10000);
-        QCOMPARE(search(*db, QStringLiteral("e"), 5), QStringList({"Kept", "Meanwhile"}));
+            QStringList({"Kept|ke|" + hot, "Meanwhile 2|me|1"}), 10000);
+        QCOMPARE(search(*db, QStringLiteral("e"), 5), QStringList({"Kept", "Meanwhile 2"}));
+        QCOMPARE(db->GetItemCount(), QStringLiteral("2"));
         QCOMPARE(unavailable.count(), 1);
     }
 

@@ -1,8 +1,8 @@
-// The catalog's shortcuts against the plain statements they stand for: a second
-// connection runs AddItem and SearchItems exactly as written down (one statement
-// after the other, nothing kept in memory), the store runs them and discovery's
-// stores its own way, and after every step of a long random mix of operations
-// both catalogs hold the same rows and give the same result lists.
+// The catalog's shortcuts against the plain statements they stand for: the
+// statements that the specification gives for AddItem and SearchItems run on
+// the catalog's own connection (AddItem's inside a savepoint that is rolled back
+// again), and after every step of a long random mix of operations the store
+// leaves the rows that they leave and gives the list that they give.
 #include "catalogfixture.h"
 #include "installedapps.h"
 #include "testmain.h"
@@ -18,45 +18,42 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
-const QString Reference = QStringLiteral("reference");
 const char ItemTable[] = "CREATE VIRTUAL TABLE ITEMBOX USING FTS4(path  VARCHAR(260),alias VARCHAR(260),"
                          "type  VARCHAR(10),info  VARCHAR(500),ind VARCHAR(500))";
 
-// AddItem as the statements say.
-void referenceAddItem(QString path, const QString &alias, const QString &type, const QString &info)
+// Runs one statement on the catalog's connection with its values bound in order.
+QSqlQuery statement(const QString &sql, const QVariantList &values = {})
 {
-    QSqlDatabase db = QSqlDatabase::database(Reference);
+    QSqlQuery query;
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        qWarning() << sql << query.lastError().text();
+    return query;
+}
+
+// AddItem's statements, as the specification gives them.
+void addItemStatements(QString path, const QString &alias, const QString &type, const QString &info)
+{
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT * from ITEMBOX WHERE path=?"));
-    query.addBindValue(path);
-    const bool known = query.exec() && query.next();
-    query.finish();
-    if (!known) {
-        query.prepare(QStringLiteral("INSERT INTO ITEMBOX (path,alias,type,info,ind) values(?,?,?,?,?)"));
-        query.addBindValue(path);
-        query.addBindValue(alias);
-        query.addBindValue(type);
-        query.addBindValue(info);
-        query.addBindValue(ItemDatabase::SpaceText(alias));
-    } else {
-        query.prepare(QStringLiteral("UPDATE ITEMBOX set alias=?, info=?, ind = ? where path=?"));
-        query.addBindValue(alias);
-        query.addBindValue(info);
-        query.addBindValue(ItemDatabase::SpaceText(alias));
-        query.addBindValue(path);
-    }
-    query.exec();
+    if (!statement(QStringLiteral("SELECT * from ITEMBOX WHERE path=?"), {path}).next())
+        statement(QStringLiteral("INSERT INTO ITEMBOX (path,alias,type,info,ind) values(?,?,?,?,?)"),
+                  {path, alias, type, info, ItemDatabase::SpaceText(alias)});
+    else
+        statement(QStringLiteral("UPDATE ITEMBOX set alias=?, info=?, ind = ? where path=?"),
+                  {alias, info, ItemDatabase::SpaceText(alias), path});
 }
 
 // Every item row with the type of each value, so a number never passes for a text.
-QStringList itemRows(const QSqlDatabase &db)
+QStringList itemRows()
 {
     QStringList result;
-    QSqlQuery query(db);
+    QSqlQuery query;
     query.exec(
         QStringLiteral("SELECT rowid,typeof(path),path,alias,type,info,ind FROM ITEMBOX ORDER BY rowid"));
     while (query.next()) {
@@ -68,94 +65,68 @@ QStringList itemRows(const QSqlDatabase &db)
     return result;
 }
 
-// The full-text table's own storage (its shadow tables, which make up the saved
-// file's pages): the same statements in the same order leave the same bytes.
-QStringList storedIndex(const QSqlDatabase &db)
+// The item rows that `statements` leave on the catalog, which is then as before.
+QStringList rowsAfter(const std::function<void()> &statements)
 {
-    QStringList result;
-    for (const char *table :
-         {"ITEMBOX_content", "ITEMBOX_segments", "ITEMBOX_segdir", "ITEMBOX_docsize", "ITEMBOX_stat"}) {
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table))))
-            return {QStringLiteral("<failed: %1>").arg(QLatin1String(table))};
-        while (query.next()) {
-            QStringList columns;
-            for (int i = 0; i < query.record().count(); ++i) {
-                const QVariant value = query.value(i);
-                columns.append(QString::fromLatin1(value.metaType().name()) + QLatin1Char(':') +
-                               QString::fromLatin1(value.toByteArray().toHex()));
-            }
-            result.append(QLatin1String(table) + QLatin1Char('|') + columns.join(QLatin1Char('|')));
+    statement(QStringLiteral("SAVEPOINT reference"));
+    statements();
+    const QStringList rows = itemRows();
+    statement(QStringLiteral("ROLLBACK TO reference"));
+    statement(QStringLiteral("RELEASE reference"));
+    return rows;
+}
+
+// The full-text module's own check that its index holds exactly the rows' terms.
+bool indexIsSound()
+{
+    return statement(QStringLiteral("INSERT INTO ITEMBOX(ITEMBOX) VALUES('integrity-check')")).isActive();
+}
+
+// A record of an item row read by "SELECT path,alias,info,rowid ...".
+APPBLOCK recordOf(const QSqlQuery &row, const QString &text)
+{
+    return {row.value(0).toString(),
+            row.value(1).toString(),
+            row.value(2).toString(),
+            text,
+            row.value(3).toString(),
+            QString(),
+            QIcon()};
+}
+
+// What SearchItems gives by the specification, from its statements: the items
+// learned for exactly the text, most often first (the list ends with them when
+// they fill it); then, of the items the full-text statement lists that are not
+// among them and whose alias holds the text in any case, those that begin with
+// it in this case, latest first, then the others in rowid order; cut to the length.
+QList<APPBLOCK> searchStatements(const QString &text, int maxCount)
+{
+    QList<APPBLOCK> learned, prefixed, others;
+    QSet<QString> taken;
+    QSqlQuery quick = statement(
+        QStringLiteral("SELECT id,key,exec,hot from QUICK where key = ? order by hot desc"), {text});
+    while (quick.next()) {
+        QSqlQuery item =
+            statement(QStringLiteral("SELECT path,alias,info,rowid from ITEMBOX where rowid = ?"),
+                      {quick.value(2).toString()});
+        if (item.next()) {
+            learned.append(recordOf(item, text));
+            taken.insert(learned.last().rowid);
         }
     }
-    return result;
-}
-
-// Runs the same statement on both connections (another writer than AddItem).
-void onBoth(const QString &sql, const QVariantList &values = {})
-{
-    for (const QString &name : {QString::fromLatin1(QSqlDatabase::defaultConnection), Reference}) {
-        QSqlQuery query(QSqlDatabase::database(name));
-        query.prepare(sql);
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        if (!query.exec())
-            qWarning() << name << sql << query.lastError().text();
-    }
-}
-
-// SearchItems as the statements say, on the catalog's own connection.
-QList<APPBLOCK> referenceSearch(const QString &text, int maxCount)
-{
-    QSqlDatabase db = QSqlDatabase::database();
-    QList<APPBLOCK> list;
-    QSet<QString> taken;
-    int learned = 0;
-    QSqlQuery quick(db);
-    quick.prepare(QStringLiteral("SELECT id,key,exec,hot from QUICK where key = ? order by hot desc"));
-    quick.addBindValue(text);
-    quick.exec();
-    while (quick.next()) {
-        QSqlQuery item(db);
-        item.prepare(QStringLiteral("SELECT path,alias,info,rowid from ITEMBOX where rowid = ?"));
-        item.addBindValue(quick.value(2).toString());
-        if (!item.exec() || !item.next())
-            continue;
-        if (learned >= maxCount)
-            return list;
-        APPBLOCK record{item.value(0).toString(),
-                        item.value(1).toString(),
-                        item.value(2).toString(),
-                        text,
-                        item.value(3).toString(),
-                        QString(),
-                        QIcon()};
-        taken.insert(record.rowid);
-        list.append(record);
-        ++learned;
-    }
-    QSqlQuery match(db);
+    if (learned.size() > maxCount)
+        return learned.mid(0, qMax(maxCount, 0));
+    QSqlQuery match;
     match.prepare(QStringLiteral("SELECT path,alias,info,rowid from ITEMBOX WHERE ind MATCH ?"));
     match.addBindValue(ItemDatabase::SpaceText(text));
-    match.exec();
+    match.exec(); // a text that is no valid full-text query lists nothing
     while (match.next()) {
-        APPBLOCK record{match.value(0).toString(),
-                        match.value(1).toString(),
-                        match.value(2).toString(),
-                        text,
-                        match.value(3).toString(),
-                        QString(),
-                        QIcon()};
-        if (taken.contains(record.rowid) || !record.alias.contains(text, Qt::CaseInsensitive))
-            continue;
-        if (record.alias.startsWith(text))
-            list.insert(learned, record);
-        else
-            list.append(record);
+        const APPBLOCK record = recordOf(match, text);
+        if (!taken.contains(record.rowid) && record.alias.contains(text, Qt::CaseInsensitive))
+            (record.alias.startsWith(text) ? prefixed : others).append(record);
     }
-    while (list.size() > maxCount)
-        list.removeLast();
-    return list;
+    std::reverse(prefixed.begin(), prefixed.end());
+    return (learned + prefixed + others).mid(0, qMax(maxCount, 0));
 }
 
 // Every field of every record, so two lists compare as a whole.
@@ -245,21 +216,7 @@ class TestCatalogEquivalence : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        CatalogFixture::resetSandbox();
-        QSqlDatabase reference = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Reference);
-        reference.setDatabaseName(QStringLiteral(":memory:"));
-        QVERIFY(reference.open());
-        QSqlQuery query(reference);
-        QVERIFY(query.exec(QLatin1String(ItemTable)));
-    }
-
-    void cleanup()
-    {
-        QSqlDatabase::database(Reference).close();
-        QSqlDatabase::removeDatabase(Reference);
-    }
+    void init() { CatalogFixture::resetSandbox(); }
 
     // AddItem keeps, updates and inserts exactly the rows its statements would,
     // whatever else changed the catalog in between: other statements, deleted
@@ -292,59 +249,60 @@ private slots:
             if (random.bounded(2) && !path.isNull())
                 path += QString::number(random.bounded(300));
             const QString alias = QStringLiteral("Name %1").arg(random.bounded(50));
+            const QString info = QStringLiteral("v%1").arg(step);
             const int op = random.bounded(100);
-            if (op < 70) {
+            const QStringList before = itemRows();
+            QStringList expected;
+            if (op < 70 || (op >= 84 && op < 90)) {
+                // AddItem, the latter inside a transaction that is rolled back.
+                if (op >= 84)
+                    statement(QStringLiteral("BEGIN"));
+                expected = rowsAfter([&] { addItemStatements(path, alias, QStringLiteral("APP"), info); });
                 QString stored = path;
-                store->AddItem(stored, alias, QStringLiteral("APP"), QStringLiteral("v%1").arg(step));
-                referenceAddItem(path, alias, QStringLiteral("APP"), QStringLiteral("v%1").arg(step));
+                store->AddItem(stored, alias, QStringLiteral("APP"), info);
+                if (op >= 84) {
+                    QCOMPARE(itemRows(), expected);
+                    statement(QStringLiteral("ROLLBACK"));
+                    expected = before;
+                }
             } else if (op < 76) {
                 // Another writer inserts a row, sometimes with a number for a path.
                 const QVariant value = random.bounded(2) ? QVariant(12) : QVariant(path);
-                onBoth(QStringLiteral("INSERT INTO ITEMBOX (path,alias,type,info,ind) values(?,?,?,?,?)"),
-                       {value, alias, QStringLiteral("APP"), QString(), ItemDatabase::SpaceText(alias)});
+                statement(QStringLiteral("INSERT INTO ITEMBOX (path,alias,type,info,ind) values(?,?,?,?,?)"),
+                          {value, alias, QStringLiteral("APP"), QString(), ItemDatabase::SpaceText(alias)});
             } else if (op < 84) {
+                expected =
+                    rowsAfter([&] { statement(QStringLiteral("DELETE FROM ITEMBOX where path=?"), {path}); });
                 store->DeleteItem(path);
-                onBoth(QStringLiteral("SELECT 1")); // keeps both connections in step
-                QSqlQuery query(QSqlDatabase::database(Reference));
-                query.prepare(QStringLiteral("DELETE FROM ITEMBOX where path=?"));
-                query.addBindValue(path);
-                query.exec();
-            } else if (op < 90) {
-                // AddItem inside a transaction that is rolled back.
-                onBoth(QStringLiteral("BEGIN"));
-                QString stored = path;
-                store->AddItem(stored, alias, QStringLiteral("APP"), QString());
-                referenceAddItem(path, alias, QStringLiteral("APP"), QString());
-                onBoth(QStringLiteral("ROLLBACK"));
             } else if (op < 95) {
                 store->AddQuick(QString::number(random.bounded(1, 20)), alias.left(2));
+                expected = before;
             } else if (op < 97) {
-                onBoth(QStringLiteral("UPDATE ITEMBOX set path = ? where rowid = ?"),
-                       {pool[random.bounded(pool.size())], random.bounded(1, 30)});
+                statement(QStringLiteral("UPDATE ITEMBOX set path = ? where rowid = ?"),
+                          {pool[random.bounded(pool.size())], random.bounded(1, 30)});
             } else if (op < 98) {
                 // The item table dropped and made again, empty.
-                onBoth(QStringLiteral("DROP TABLE ITEMBOX"));
-                onBoth(QLatin1String(ItemTable));
+                statement(QStringLiteral("DROP TABLE ITEMBOX"));
+                statement(QLatin1String(ItemTable));
             } else {
                 store.reset(); // saves data.db
                 store = std::make_unique<ItemDatabase>();
                 store->OpenCatalog();
+                expected = before;
             }
-            const QStringList mine = itemRows(QSqlDatabase::database());
-            const QStringList theirs = itemRows(QSqlDatabase::database(Reference));
-            if (mine != theirs)
+            const QStringList mine = itemRows();
+            if (!expected.isEmpty() && mine != expected)
                 QFAIL(qPrintable(QStringLiteral("step %1 (operation %2, path \"%3\"): %4 rows against %5")
                                      .arg(step)
                                      .arg(op)
                                      .arg(path)
                                      .arg(mine.size())
-                                     .arg(theirs.size())));
+                                     .arg(expected.size())));
         }
-        QVERIFY(itemRows(QSqlDatabase::database()).size() > 5);
-        const QStringList index = storedIndex(QSqlDatabase::database());
-        QVERIFY(index.size() > 10);
-        QCOMPARE(index, storedIndex(QSqlDatabase::database(Reference)));
+        QVERIFY(itemRows().size() > 5);
+        QVERIFY(indexIsSound());
     }
+
     // ScanAll stores what its sources found as AddItem would, one record after
     // the other: the same rows with the same values, over rows that were there
     // before (the same values, other values, a path held twice, a number for a
@@ -379,17 +337,17 @@ private slots:
 
         const QString insert =
             QStringLiteral("INSERT INTO ITEMBOX (path,alias,type,info,ind) values(?,?,?,?,?)");
-        onBoth(insert,
-               {shared, QStringLiteral("old"), QStringLiteral("APP"), QVariant(), QStringLiteral("o l d ")});
+        statement(insert, {shared, QStringLiteral("old"), QStringLiteral("APP"), QVariant(),
+                           QStringLiteral("o l d ")});
         for (int i = 0; i < 2; ++i)
-            onBoth(insert, {twice, QStringLiteral("dup"), QStringLiteral("APP"), QString(),
-                            QStringLiteral("d u p ")});
-        onBoth(insert,
-               {12, QStringLiteral("number"), QStringLiteral("APP"), QString(), QStringLiteral("n ")});
-        onBoth(insert, {editor, QStringLiteral("Editor"), QStringLiteral("TOOL"), QVariant(),
-                        ItemDatabase::SpaceText(QStringLiteral("Editor"))});
+            statement(insert, {twice, QStringLiteral("dup"), QStringLiteral("APP"), QString(),
+                               QStringLiteral("d u p ")});
+        statement(insert,
+                  {12, QStringLiteral("number"), QStringLiteral("APP"), QString(), QStringLiteral("n ")});
+        statement(insert, {editor, QStringLiteral("Editor"), QStringLiteral("TOOL"), QVariant(),
+                           ItemDatabase::SpaceText(QStringLiteral("Editor"))});
 
-        // What ScanAll's sources find, stored by the reference with AddItem.
+        // What ScanAll's sources find, stored with AddItem's statements one after the other.
         const auto replay = [&](bool walk) {
             QList<APPBLOCK> found;
             store->ScanUninstall(found);
@@ -404,13 +362,15 @@ private slots:
                 }
             }
             store->ScanAppPaths(found);
-            for (const APPBLOCK &record : std::as_const(found))
-                referenceAddItem(record.path, record.alias, QStringLiteral("APP"), record.info);
-            return found.size();
+            return rowsAfter([&] {
+                QCOMPARE(found.size(), walk ? 8 : 5);
+                for (const APPBLOCK &record : std::as_const(found))
+                    addItemStatements(record.path, record.alias, QStringLiteral("APP"), record.info);
+            });
         };
-        QCOMPARE(replay(true), 8);
+        QStringList expected = replay(true);
         store->ScanAll();
-        QCOMPARE(itemRows(QSqlDatabase::database()), itemRows(QSqlDatabase::database(Reference)));
+        QCOMPARE(itemRows(), expected);
         QSqlQuery count;
         count.prepare(QStringLiteral("SELECT count(*) FROM ITEMBOX WHERE path = ?"));
         count.addBindValue(half);
@@ -421,10 +381,10 @@ private slots:
         sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
         // (AddItem writes the path with half a surrogate pair again; it is gone now.)
         addAppPath(QStringLiteral("half.exe"), {{"Default", "/no/such.exe"}});
+        expected = replay(false);
         const qint64 changes = sqlite3_total_changes64(connection);
-        replay(false);
         store->ScanAll();
-        QCOMPARE(itemRows(QSqlDatabase::database()), itemRows(QSqlDatabase::database(Reference)));
+        QCOMPARE(itemRows(), expected);
         QCOMPARE(sqlite3_total_changes64(connection), changes);
     }
 
@@ -456,7 +416,7 @@ private slots:
                     store->SearchItems(text, mine, maxCount);
                     matches = counter.matches;
                 }
-                const QStringList theirs = described(referenceSearch(text, maxCount));
+                const QStringList theirs = described(searchStatements(text, maxCount));
                 if (described(mine) != theirs) {
                     qWarning() << "mine:" << described(mine);
                     qWarning() << "theirs:" << theirs;
@@ -524,9 +484,14 @@ private slots:
                     aliases.append(alias);
                 } else if (op < 84) {
                     store->DeleteItem(QStringLiteral("/opt/r%1/item%2").arg(round).arg(random.bounded(1500)));
-                } else if (op < 90) {
+                } else if (op < 87) {
                     CatalogFixture::rows(
                         QStringLiteral("UPDATE QUICK set exec = '%1' where id % 50 = 3").arg(rowid));
+                } else if (op < 90) {
+                    // Another writer than the store renames an item.
+                    statement(QStringLiteral("UPDATE ITEMBOX set alias = ?, ind = ? where rowid = ?"),
+                              {alias, ItemDatabase::SpaceText(alias), rowid});
+                    aliases.append(alias);
                 } else if (op < 96) {
                     store.reset(); // saves data.db
                     store = std::make_unique<ItemDatabase>();

@@ -353,6 +353,19 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT key,exec,hot FROM QUICK ORDER BY id")),
                  QStringList({"k|" + keep + "|2", "g|" + keep + "|1"}));
         QCOMPARE(rows(QStringLiteral("SELECT ITEMBOX_ID,topnum FROM TOP")), QStringList{keep + "|3"});
+
+        // The application manager's changes, in order: an added item renamed, then
+        // deleted with the one kept; a backslashed path added as AddItem adds it.
+        const QString added = itemPath(QStringLiteral("added.exe"));
+        QString other = itemPath(QStringLiteral("other.exe")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        db->ApplyChanges({{added, QStringLiteral("Added"), {}, {}, {}, {}, {}},
+                          {added, QStringLiteral("Renamed"), {}, {}, {}, {}, {}},
+                          {other, QStringLiteral("Other"), {}, {}, {}, {}, {}},
+                          {itemPath(QStringLiteral("keep.exe")), QString(), {}, {}, {}, {}, {}}});
+        QCOMPARE(rows(QStringLiteral("SELECT alias,type FROM ITEMBOX ORDER BY rowid")),
+                 QStringList({"Renamed|APP", "Other|APP"}));
+        QVERIFY(!rowidOf(itemPath(QStringLiteral("other.exe"))).isEmpty());
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM QUICK")), QStringList{"0"});
     }
 
     void learningCountsPerTextAndItem()
@@ -510,6 +523,24 @@ private slots:
             QCOMPARE(record.key, text);
         }
         QCOMPARE(shown, found);
+    }
+
+    // An item the manager added for a desktop entry before it was installed is
+    // found by use once the entry is listed, though its row stays as it was.
+    void applicationsFoundByUseFollowTheListing()
+    {
+        const QString entry = applicationsDir() + QStringLiteral("/sketch.desktop");
+        QString path = entry;
+        QVERIFY(db->AddItem(path, QStringLiteral("My Sketch"), QStringLiteral("APP"), QString()));
+        QCOMPARE(search(*db, QStringLiteral("drawing")), QStringList());
+        QCOMPARE(writeDesktopEntry(QStringLiteral("sketch.desktop"), QStringLiteral("Sketch"),
+                                   {"GenericName=Drawing Program"}),
+                 entry);
+        QVERIFY(waitUntilInstalled({entry}));
+        const QStringList before = snapshot();
+        db->ScanAll();
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(search(*db, QStringLiteral("drawing")), QStringList{"My Sketch"});
     }
 };
 

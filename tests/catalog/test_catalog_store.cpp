@@ -73,7 +73,7 @@ private slots:
         QVERIFY(QFile::exists(file));
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
 
-        // The six objects of the schema, with their statements as written, and
+        // The objects of the schema, with their statements as written, and
         // the full-text module's own tables behind ITEMBOX.
         const QStringList own = fileRows(
             file, QStringLiteral("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE "
@@ -89,6 +89,8 @@ private slots:
             QStringLiteral("CREATE INDEX TOP_INDEX ON TOP(ITEMBOX_ID)"),
             QStringLiteral("CREATE INDEX QUICK_INDEX ON QUICK(key, exec)"),
             QStringLiteral("CREATE INDEX QUICK_INDEX_2 ON QUICK(hot)"),
+            QStringLiteral("CREATE TABLE ITEMNOTE (ITEMBOX_ID INTEGER, kind VARCHAR(10), path VARCHAR(260), "
+                           "exec VARCHAR(500), name VARCHAR(260), PRIMARY KEY (kind, path))"),
         };
         QCOMPARE(own, expected);
         const QStringList shadow = fileRows(
@@ -120,6 +122,8 @@ private slots:
             QCOMPARE(before.size(), 3 + 2 + 2);
         }
         const QStringList schema = fileRows(file, SchemaQuery);
+        // A catalog written before the notes on items were kept gets their table when read.
+        QCOMPARE(fileRows(file, QStringLiteral("DROP TABLE ITEMNOTE")), QStringList());
 
         // Something discoverable now must not show up: a valid file means no discovery.
         QVERIFY(waitUntilInstalled(
@@ -131,6 +135,12 @@ private slots:
             QCOMPARE(rows(SchemaQuery), schema);
             QCOMPARE(db.GetItemCount(), QStringLiteral("3"));
             QCOMPARE(search(db, QStringLiteral("pa")).value(0), QStringLiteral("Paint"));
+            APPBLOCK renamed;
+            renamed.rowid = rowidOf(itemPath(QStringLiteral("Paint.exe")));
+            renamed.alias = QStringLiteral("Paint 2");
+            QVERIFY(db.UpdateAlias(renamed));
+            QCOMPARE(rows(QStringLiteral("SELECT ITEMBOX_ID, kind FROM ITEMNOTE")),
+                     QStringList{renamed.rowid + QStringLiteral("|ALIAS")});
         }
         QCOMPARE(fileRows(file, SchemaQuery), schema);
         QVERIFY(!QFile::exists(file + QStringLiteral(".bad")));

@@ -7,6 +7,7 @@
 #include "qlistcomp.h"
 #include "qlistedit.h"
 #include "searchlineedit.h"
+#include "searchprobe.h"
 #include "testmain.h"
 #include "windowblending.h"
 
@@ -101,12 +102,15 @@ private slots:
     void popupFadesInOverTheDesktopOnlyWhenItAppears()
     {
         // A point of the second row, away from its text.
-        const auto rowPoint = [this] { return box->popupList->mapToGlobal(QPoint(260, 1 + 22 + 11)); };
+        const auto rowPoint = [this] {
+            return SearchProbe::popupList()->mapToGlobal(QPoint(260, 1 + 22 + 11));
+        };
         const auto key = [](const char *name) {
             QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(name)});
         };
         key("n");
-        QTRY_VERIFY_WITH_TIMEOUT(box->popupList->isVisible() && box->model->rowCount() == 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            SearchProbe::popupList()->isVisible() && SearchProbe::model()->rowCount() == 4, 10000);
         // While it fades in, the desktop shows through the rows...
         QTRY_VERIFY_WITH_TIMEOUT(blendedWithGreen(screenPixel(rowPoint())), 10000);
         // ...until they reach their own colour.
@@ -114,36 +118,37 @@ private slots:
 
         // Typing on changes the rows (four, three, then two), and they stay at
         // full colour all along.
-        QSignalSpy queries(box->model, &QAbstractItemModel::modelReset);
+        QSignalSpy queries(SearchProbe::model(), &QAbstractItemModel::modelReset);
         for (const char *next : {"o", "t", "e"}) {
             const qsizetype before = queries.count();
             key(next);
             QTRY_VERIFY_WITH_TIMEOUT(queries.count() > before, 10000);
-            QVERIFY(box->popupList->isVisible());
+            QVERIFY(SearchProbe::popupList()->isVisible());
             QDeadlineTimer watch(400);
             while (!watch.hasExpired()) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 QCOMPARE(screenPixel(rowPoint()), QColor(250, 250, 250));
             }
         }
-        QCOMPARE(box->model->rowCount(), 2);
+        QCOMPARE(SearchProbe::model()->rowCount(), 2);
 
         // Closed and opened again, it fades in again.
         key("Escape");
-        QTRY_VERIFY(!box->popupList->isVisible());
+        QTRY_VERIFY(!SearchProbe::popupList()->isVisible());
         key("BackSpace"); // the completed tail
         key("BackSpace");
         key("e");
-        QTRY_VERIFY_WITH_TIMEOUT(box->popupList->isVisible() && box->model->rowCount() == 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            SearchProbe::popupList()->isVisible() && SearchProbe::model()->rowCount() == 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(blendedWithGreen(screenPixel(rowPoint())), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(screenPixel(rowPoint()), QColor(250, 250, 250), 10000);
     }
 
     void aliasEditorFadesInOverTheDesktop()
     {
-        if (!box->popupList->isVisible())
+        if (!SearchProbe::popupList()->isVisible())
             box->setCompleter(QStringLiteral("note"));
-        QVERIFY(box->popupList->isVisible());
+        QVERIFY(SearchProbe::popupList()->isVisible());
         bool blended = false;
         QColor last;
         whenModalShows<QListEdit>([&](QListEdit *editor) {
@@ -160,8 +165,8 @@ private slots:
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             editor->reject();
         });
-        QCursor::setPos(box->editButton->mapToGlobal(QPoint(12, 12)));
-        QTest::mouseClick(box->editButton, Qt::LeftButton);
+        QCursor::setPos(SearchProbe::editButton()->mapToGlobal(QPoint(12, 12)));
+        QTest::mouseClick(SearchProbe::editButton(), Qt::LeftButton);
         QVERIFY(blended);
         QVERIFY2(!showsGreen(last), qPrintable(last.name()));
     }
@@ -197,10 +202,10 @@ private slots:
 
         box->HidePopup();
         box->clear();
-        QTRY_VERIFY(!box->popupList->isVisible());
+        QTRY_VERIFY(!SearchProbe::popupList()->isVisible());
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("n")});
-        QTRY_VERIFY_WITH_TIMEOUT(box->popupList->isVisible(), 10000);
-        const QPoint rowPoint = box->popupList->mapToGlobal(QPoint(260, 1 + 22 + 11));
+        QTRY_VERIFY_WITH_TIMEOUT(SearchProbe::popupList()->isVisible(), 10000);
+        const QPoint rowPoint = SearchProbe::popupList()->mapToGlobal(QPoint(260, 1 + 22 + 11));
         // The first frame that covers the desktop is the row's own colour, and it stays.
         QTRY_VERIFY_WITH_TIMEOUT(screenPixel(rowPoint) != QColor(0, 200, 0), 10000);
         QDeadlineTimer watch(300);

@@ -5,6 +5,7 @@
 #include "qlistcomp.h"
 #include "qlistedit.h"
 #include "searchlineedit.h"
+#include "searchprobe.h"
 #include "testicontheme.h"
 #include "testmain.h"
 
@@ -88,7 +89,7 @@ class TestPopupShot : public QObject
         box->Setup();
         for (int i = 0; i < names.size(); ++i)
             addItem(box->catalog, names.at(i), itemPath(files.at(i)), true);
-        box->delegate->setBigIcon(big);
+        box->setBigIcons(big);
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
         host->activateWindow();
@@ -100,7 +101,7 @@ class TestPopupShot : public QObject
     QImage grabPopup() const
     {
         const QPoint at = box->mapToGlobal(QPoint(-4, -4));
-        const QSize size(box->width() + 34, box->height() + box->popupList->height() + 12);
+        const QSize size(box->width() + 34, box->height() + SearchProbe::popupList()->height() + 12);
         return QGuiApplication::primaryScreen()
             ->grabWindow(0, at.x(), at.y(), size.width(), size.height())
             .toImage();
@@ -127,7 +128,7 @@ class TestPopupShot : public QObject
     // Without a compositing manager the popup does not fade at all.
     void waitForTheFade()
     {
-        if (auto effect = qobject_cast<QGraphicsOpacityEffect *>(box->popupList->graphicsEffect()))
+        if (auto effect = qobject_cast<QGraphicsOpacityEffect *>(SearchProbe::popupList()->graphicsEffect()))
             QTRY_COMPARE(effect->opacity(), 1.0);
         QApplication::processEvents();
     }
@@ -157,22 +158,24 @@ private slots:
         open(big);
         const int h = big ? 40 : 22;
         QTest::keyClicks(box, QStringLiteral("note"));
-        QCOMPARE(box->model->rowCount(), 5);
+        QCOMPARE(SearchProbe::model()->rowCount(), 5);
         QTest::keyClick(box, Qt::Key_Down);
         waitForTheFade();
-        QTRY_VERIFY(box->popupList->isVisible() && box->editButton->isVisible());
+        QTRY_VERIFY(SearchProbe::popupList()->isVisible() && SearchProbe::editButton()->isVisible());
 
         const QImage shot = grabPopup();
         save(shot, big ? QStringLiteral("popup-big.png") : QStringLiteral("popup-small.png"));
 
         // In the picture: popup frame, row 1 selected, the others in the row colour,
         // the edit button right of the popup level with row 1.
-        const QPoint popup = box->popupList->mapToGlobal(QPoint(0, 0)) - box->mapToGlobal(QPoint(-4, -4));
+        const QPoint popup =
+            SearchProbe::popupList()->mapToGlobal(QPoint(0, 0)) - box->mapToGlobal(QPoint(-4, -4));
         QCOMPARE(shot.pixelColor(popup + QPoint(0, 10)), QColor(65, 65, 79));
         QCOMPARE(shot.pixelColor(popup + QPoint(260, 1 + h + h / 2)), QColor(107, 148, 183));
         QCOMPARE(shot.pixelColor(popup + QPoint(260, 1 + h / 2)), QColor(250, 250, 250));
         QCOMPARE(shot.pixelColor(popup + QPoint(260, 1 + 4 * h + h / 2)), QColor(250, 250, 250));
-        const QPoint button = box->editButton->mapToGlobal(QPoint(0, 0)) - box->mapToGlobal(QPoint(-4, -4));
+        const QPoint button =
+            SearchProbe::editButton()->mapToGlobal(QPoint(0, 0)) - box->mapToGlobal(QPoint(-4, -4));
         QCOMPARE(button, popup + QPoint(280, 2 + h));
         QCOMPARE(shot.pixelColor(button + QPoint(1, 1)), QColor(200, 230, 100));
     }
@@ -183,17 +186,18 @@ private slots:
     void popupShowsAtFullContrastAtOnce()
     {
         open(false);
-        PaintCounter paints(box->popupList->viewport());
+        PaintCounter paints(SearchProbe::popupList()->viewport());
         QStringList seen;
         for (const QString &key : {QStringLiteral("n"), QStringLiteral("o"), QStringLiteral("t")}) {
             const int before = paints.count;
             QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
-            QTRY_VERIFY_WITH_TIMEOUT(box->popupList->isVisible() && paints.count > before, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(SearchProbe::popupList()->isVisible() && paints.count > before, 10000);
             seen << box->toPlainText();
 
             const QImage first = grabPopup();
-            const QPoint popup = box->popupList->mapToGlobal(QPoint(0, 0)) - box->mapToGlobal(QPoint(-4, -4));
-            const int rows = box->model->rowCount();
+            const QPoint popup =
+                SearchProbe::popupList()->mapToGlobal(QPoint(0, 0)) - box->mapToGlobal(QPoint(-4, -4));
+            const int rows = SearchProbe::model()->rowCount();
             QVERIFY(rows >= 1);
             QCOMPARE(first.pixelColor(popup + QPoint(0, 10)), QColor(65, 65, 79));
             QCOMPARE(first.pixelColor(popup + QPoint(260, 1 + 11)), QColor(107, 148, 183));
@@ -202,7 +206,7 @@ private slots:
 
             // And it stays as it is (a polling loop: nothing may change at all). Only
             // the list: the box above it has a blinking cursor.
-            const QRect list(popup, box->popupList->size());
+            const QRect list(popup, SearchProbe::popupList()->size());
             const QImage listPixels = first.copy(list);
             QDeadlineTimer quiet(400);
             while (!quiet.hasExpired()) {
@@ -257,7 +261,7 @@ private slots:
         for (int i = 0; i < names.size(); ++i)
             files << QStringLiteral("item%1.txt").arg(i);
         open(false, names, files);
-        PaintCounter paints(box->popupList->viewport());
+        PaintCounter paints(SearchProbe::popupList()->viewport());
         QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout});
         const auto latinAgain = qScopeGuard([] {
             QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")});
@@ -265,25 +269,27 @@ private slots:
         QProcess::execute(
             QStringLiteral("xdotool"),
             QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + keys);
-        QTRY_VERIFY_WITH_TIMEOUT(box->popupList->isVisible() && box->model->rowCount() == names.size(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            SearchProbe::popupList()->isVisible() && SearchProbe::model()->rowCount() == names.size(), 10000);
         QTRY_VERIFY(paints.count > 0);
-        for (const APPBLOCK &row : box->model->items)
+        for (const APPBLOCK &row : SearchProbe::rows())
             QCOMPARE(row.key, typed);
 
         // The rows on the screen are the rows the painter draws.
         const QImage shot = grabPopup();
         save(shot, picture);
-        const QPoint popup = box->popupList->mapToGlobal(QPoint(0, 0)) - box->mapToGlobal(QPoint(-4, -4));
-        const QPoint viewport = box->popupList->viewport()->mapTo(box->popupList, QPoint(0, 0));
-        for (int row = 0; row < box->model->rowCount(); ++row) {
-            QImage painted(box->popupList->viewport()->width(), 22, QImage::Format_ARGB32);
+        const QPoint popup =
+            SearchProbe::popupList()->mapToGlobal(QPoint(0, 0)) - box->mapToGlobal(QPoint(-4, -4));
+        const QPoint viewport =
+            SearchProbe::popupList()->viewport()->mapTo(SearchProbe::popupList(), QPoint(0, 0));
+        for (int row = 0; row < SearchProbe::model()->rowCount(); ++row) {
+            QImage painted(SearchProbe::popupList()->viewport()->width(), 22, QImage::Format_ARGB32);
             QPainter painter(&painted);
             QStyleOptionViewItem option;
-            option.initFrom(box->popupList->viewport());
+            option.initFrom(SearchProbe::popupList()->viewport());
             option.rect = painted.rect();
             option.state = QStyle::State_Enabled | (row == 0 ? QStyle::State_Selected : QStyle::State_None);
-            box->delegate->paint(&painter, option, box->model->index(row, 0));
+            SearchProbe::delegate()->paint(&painter, option, SearchProbe::model()->index(row, 0));
             painter.end();
             const QImage onScreen = shot.copy(QRect(popup + viewport + QPoint(0, row * 22), painted.size()));
             // The name (and the key's highlight) from its left edge; the icon aside.
@@ -304,7 +310,7 @@ private slots:
         box->setGeometry(17, 70, 280, 23);
         box->Setup();
         box->SetMaxCmbCount(6);
-        box->delegate->setBigIcon(true);
+        box->setBigIcons(true);
         struct App
         {
             const char *name;
@@ -335,15 +341,16 @@ private slots:
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
         QTest::keyClicks(box, QStringLiteral("demo"));
-        QCOMPARE(box->model->rowCount(), 6);
+        QCOMPARE(SearchProbe::model()->rowCount(), 6);
         waitForTheFade();
         const QImage shot = grabPopup();
         save(shot, QStringLiteral("popup-big-applications.png"));
 
-        const QPoint popup = box->popupList->mapToGlobal(QPoint(0, 0)) - box->mapToGlobal(QPoint(-4, -4));
+        const QPoint popup =
+            SearchProbe::popupList()->mapToGlobal(QPoint(0, 0)) - box->mapToGlobal(QPoint(-4, -4));
         int compared = 0;
-        for (int row = 1; row < box->model->rowCount(); ++row) {
-            const APPBLOCK item = box->model->items.at(row);
+        for (int row = 1; row < SearchProbe::model()->rowCount(); ++row) {
+            const APPBLOCK item = SearchProbe::rows().at(row);
             const QString file = fileOf.value(item.alias);
             if (file.isEmpty())
                 continue;
@@ -371,7 +378,7 @@ private slots:
     {
         open(false);
         QTest::keyClicks(box, QStringLiteral("note"));
-        QListComp *list = box->popupList;
+        QListComp *list = SearchProbe::popupList();
         QTRY_VERIFY(list->isVisible());
         QSignalSpy focus(list, &QListComp::listfocus);
         QSignalSpy moves(list, &QListComp::mouseMoveSignal);
@@ -390,7 +397,10 @@ private slots:
         QCursor::setPos(box->mapToGlobal(QPoint(40, -30)));
         QTRY_COMPARE(focus.count(), 2);
         QCOMPARE(focus.at(1).at(0).toBool(), false);
-        QVERIFY(!box->listHasMouse);
+        // The box heard it: the focus leaving it now closes the popup.
+        QVERIFY(box->hasFocus());
+        box->clearFocus();
+        QTRY_VERIFY(!list->isVisible());
     }
 
     // After the alias editor closes, accepted or cancelled, the keyboard is back in
@@ -413,8 +423,8 @@ private slots:
         QFETCH(QString, alias);
         open(false);
         QTest::keyClicks(box, QStringLiteral("keyn"));
-        QTRY_VERIFY(box->editButton->isVisible());
-        const QString rowid = box->model->items.at(0).rowid;
+        QTRY_VERIFY(SearchProbe::editButton()->isVisible());
+        const QString rowid = SearchProbe::rows().at(0).rowid;
 
         QImage firstFrame;
         QImage laterFrame;
@@ -456,8 +466,8 @@ private slots:
         // The key that closes the editor ends there: its release does not reach the
         // box (in the main window the release of Return starts the chosen item).
         KeyReleaseCounter releases(box);
-        QCursor::setPos(box->editButton->mapToGlobal(QPoint(12, 12)));
-        QTest::mouseClick(box->editButton, Qt::LeftButton);
+        QCursor::setPos(SearchProbe::editButton()->mapToGlobal(QPoint(12, 12)));
+        QTest::mouseClick(SearchProbe::editButton(), Qt::LeftButton);
         QCOMPARE(rows(QStringLiteral("SELECT alias FROM ITEMBOX WHERE rowid = ") + rowid),
                  QStringList({alias}));
         QVERIFY(!firstFrame.isNull());
@@ -472,7 +482,7 @@ private slots:
         // release of the closing key.)
         QProcess::execute(QStringLiteral("xdotool"), {"type", "--delay", "20", "de"});
         QTRY_COMPARE_WITH_TIMEOUT(box->toPlainText(), QStringLiteral("denote"), 10000);
-        QVERIFY(box->popupList->isVisible());
+        QVERIFY(SearchProbe::popupList()->isVisible());
         QVERIFY(!releases.keys.isEmpty());
         QVERIFY2(releases.keys.first() == Qt::Key_D, qPrintable(QString::number(releases.keys.first(), 16)));
     }
@@ -482,8 +492,8 @@ private slots:
     {
         open(false);
         QTest::keyClicks(box, QStringLiteral("keyn"));
-        QTRY_VERIFY(box->editButton->isVisible());
-        const QString rowid = box->model->items.at(0).rowid;
+        QTRY_VERIFY(SearchProbe::editButton()->isVisible());
+        const QString rowid = SearchProbe::rows().at(0).rowid;
         QString typed;
         QImage shot;
         bool accepted = false;
@@ -501,8 +511,8 @@ private slots:
                 QTimer::singleShot(500, editor, [&typed, editor] { typed = editor->textField->text(); });
             });
         });
-        QCursor::setPos(box->editButton->mapToGlobal(QPoint(12, 12)));
-        QTest::mouseClick(box->editButton, Qt::LeftButton);
+        QCursor::setPos(SearchProbe::editButton()->mapToGlobal(QPoint(12, 12)));
+        QTest::mouseClick(SearchProbe::editButton(), Qt::LeftButton);
         accepted = rows(QStringLiteral("SELECT alias FROM ITEMBOX WHERE rowid = ") + rowid) ==
                    QStringList({"Tolvane"});
         QVERIFY2(accepted, qPrintable(typed));

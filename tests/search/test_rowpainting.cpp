@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QListView>
 #include <QPainter>
 #include <QSignalSpy>
@@ -74,20 +75,65 @@ QImage paintRowAt(const QItemViewDelegate &delegate, const APPBLOCK &rec, qreal 
     return image;
 }
 
-QStringList texts(const QList<QItemViewDelegate::Piece> &pieces)
+const QColor PathGrey(80, 80, 80);
+const QColor ReasonGrey(115, 115, 115);
+
+// The font rows are drawn in: "微软雅黑" 9 pt where installed, else the
+// platform's family at 9 pt.
+QFont rowFont()
 {
-    QStringList list;
-    for (const auto &p : pieces)
-        list.append(p.text);
-    return list;
+    QString family = QApplication::font().family();
+    for (const QString &candidate : {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")}) {
+        if (QFontDatabase::hasFamily(candidate)) {
+            family = candidate;
+            break;
+        }
+    }
+    QFont font(family);
+    font.setPointSize(9);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
 }
 
-QList<bool> bolds(const QList<QItemViewDelegate::Piece> &pieces)
+// Draws `texts` side by side from `left`, in reading order (from the right end
+// for a right-to-left text), those marked in `bolds` bold and underlined, the
+// rest in the row font, in `pen`, on the line a row draws its name on; returns
+// where the last one ends.
+qreal drawPieces(QImage &image, const QStringList &texts, const QList<bool> &bolds, qreal left,
+                 const QColor &pen, bool rightToLeft = false)
 {
-    QList<bool> list;
-    for (const auto &p : pieces)
-        list.append(p.bold);
-    return list;
+    QPainter painter(&image);
+    painter.setPen(pen);
+    const QFont normal = rowFont();
+    QFont bold = normal;
+    bold.setWeight(QFont::Bold);
+    bold.setUnderline(true);
+    qreal x = left;
+    for (qsizetype n = 0; n < texts.size(); ++n) {
+        const qsizetype i = rightToLeft ? texts.size() - 1 - n : n;
+        painter.setFont(bolds.at(i) ? bold : normal);
+        painter.drawText(QPointF(x, 3 + painter.fontMetrics().ascent()), texts.at(i));
+        x += QFontMetricsF(painter.font(), &image).horizontalAdvance(texts.at(i));
+    }
+    return x;
+}
+
+// A big row's path line as it shows `text`: grey, in the row font, in the box
+// 250 px wide from (38, 21); and the part of a row it lies in (above the bottom line).
+QImage pathLine(const QString &text, int width)
+{
+    QImage image(width, 40, QImage::Format_ARGB32);
+    image.fill(Background);
+    QPainter painter(&image);
+    painter.setFont(rowFont());
+    painter.setPen(PathGrey);
+    painter.drawText(QRect(38, 21, 250, 26), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    return image;
+}
+
+QRect pathArea(int width)
+{
+    return QRect(36, 21, width - 36, 18);
 }
 
 bool sameRegion(const QImage &a, const QImage &b, const QRect &region)
@@ -202,7 +248,7 @@ private slots:
         model.setItems({record(QStringLiteral("short")), record(QString(200, QLatin1Char('W')))});
         QStyleOptionViewItem option;
         option.rect = QRect(0, 0, 280, 10);
-        QCOMPARE(delegate.bigIcon, false);
+        QCOMPARE(delegate.rowHeight(), 22);
         QCOMPARE(delegate.sizeHint(option, model.index(0, 0)), QSize(280, 22));
         QCOMPARE(delegate.sizeHint(option, model.index(1, 0)), QSize(280, 22));
         delegate.setBigIcon(true);
@@ -261,8 +307,11 @@ private slots:
                                             << QList<bool>({false, true, false});
     }
 
-    // The pieces the row draws, and where: each starts where the previous one ends,
-    // normal pieces measured in the normal font, highlighted ones in bold.
+    // The pieces the row draws, and where: side by side from the name's left edge
+    // at 38, in reading order (from the left for a left-to-right name, from the
+    // right for a right-to-left one), normal pieces in the row font, highlighted
+    // ones in bold and underlined; the row shows exactly those pixels. And it
+    // differs from the name drawn without highlight, so bold shows.
     void highlightPieces()
     {
         QFETCH(QString, alias);
@@ -271,31 +320,15 @@ private slots:
         QFETCH(QList<bool>, bolds);
 
         QItemViewDelegate delegate;
-        QImage device(10, 10, QImage::Format_ARGB32);
-        const auto layout = delegate.layoutRow(record(alias, key), &device);
-        QCOMPARE(::texts(layout.pieces), texts);
-        QCOMPARE(::bolds(layout.pieces), bolds);
-
-        QFont normal = QItemViewDelegate::rowFont();
-        QFont bold = normal;
-        bold.setBold(true);
-        bold.setUnderline(true);
-        // Side by side from the name's left edge at 38, in reading order: from the
-        // left for a left-to-right name, from the right for a right-to-left one.
-        QList<QItemViewDelegate::Piece> pieces = layout.pieces;
-        if (alias.isRightToLeft())
-            std::reverse(pieces.begin(), pieces.end());
-        qreal x = 38;
-        for (const auto &piece : pieces) {
-            const qreal width =
-                QFontMetricsF(piece.bold ? bold : normal, &device).horizontalAdvance(piece.text);
-            QVERIFY2(qAbs(piece.x - x) < 0.05,
-                     qPrintable(QStringLiteral("%1 at %2, not %3").arg(piece.text).arg(piece.x).arg(x)));
-            QVERIFY2(
-                qAbs(piece.width - width) < 0.05,
-                qPrintable(QStringLiteral("%1 %2 wide, not %3").arg(piece.text).arg(piece.width).arg(width)));
-            x += width;
-        }
+        const QImage painted = paintRow(delegate, record(alias, key));
+        QImage expected(painted.size(), QImage::Format_ARGB32);
+        expected.fill(Background);
+        drawPieces(expected, texts, bolds, 38, QApplication::palette().color(QPalette::Text),
+                   alias.isRightToLeft());
+        const QRect textArea(38, 1, painted.width() - 38, 20);
+        QVERIFY(sameRegion(painted, expected, textArea));
+        if (bolds.contains(true))
+            QVERIFY(!sameRegion(painted, paintRow(delegate, record(alias)), textArea));
     }
 
     // A row found by what the program is for says why after its name, in grey: the
@@ -350,74 +383,33 @@ private slots:
         QItemViewDelegate delegate;
         APPBLOCK rec = record(alias, key);
         rec.extra = reason;
-        QImage device(10, 10, QImage::Format_ARGB32);
-        const auto layout = delegate.layoutRow(rec, &device, width);
-        QList<QItemViewDelegate::Piece> pieces = layout.reasonPieces;
-        if (!pieces.isEmpty() && layout.reasonText != reason) {
-            QVERIFY(layout.reasonText.endsWith(QChar(0x2026)));
-            pieces.removeLast();
-        }
-        QCOMPARE(::texts(pieces), texts);
-        QCOMPARE(::bolds(pieces), bolds);
-        // Right of the name, inside the row.
-        const auto &name = layout.pieces.constLast();
-        for (const auto &piece : layout.reasonPieces) {
-            QVERIFY(piece.x >= name.x + name.width + 10);
-            QVERIFY(piece.x + piece.width <= width - 4 + 0.5);
-        }
-        // Painted there in grey, beside the name as it was.
         const QImage plain = paintRow(delegate, record(alias, key), false, width);
         const QImage painted = paintRow(delegate, rec, false, width);
-        const int left = int(std::ceil(name.x + name.width)) + 10;
+        // Beside the name as it was, 10 px right of it (these names hold no key).
+        const int left = int(std::ceil(38 + QFontMetricsF(rowFont(), &plain).horizontalAdvance(alias))) + 10;
         QVERIFY(sameRegion(painted, plain, QRect(0, 0, left, 22)));
         const QRect reasonArea(left, 1, width - left, 20);
         const int grey = countPixels(painted, reasonArea, [](QColor c) {
             return c.red() == c.green() && c.green() == c.blue() && c.red() < 200;
         });
-        QCOMPARE(grey > 0, !layout.reasonPieces.isEmpty());
-        QCOMPARE(sameRegion(painted, plain, reasonArea), layout.reasonPieces.isEmpty());
-    }
-
-    // What paint() puts on the screen is exactly those pieces at those places, in
-    // the normal or the bold underlined font.
-    void paintDrawsThePieces_data()
-    {
-        QTest::addColumn<QString>("alias");
-        QTest::addColumn<QString>("key");
-        QTest::newRow("Notepad/note") << "Notepad"
-                                      << "note";
-        QTest::newRow("banana/an") << "banana"
-                                   << "an";
-        QTest::newRow("absent") << "Notepad"
-                                << "zz";
-    }
-
-    void paintDrawsThePieces()
-    {
-        QFETCH(QString, alias);
-        QFETCH(QString, key);
-        QItemViewDelegate delegate;
-        const QImage painted = paintRow(delegate, record(alias, key));
-
-        QImage expected(painted.size(), QImage::Format_ARGB32);
-        expected.fill(Background);
-        {
-            QPainter p(&expected);
-            p.setPen(QApplication::palette().color(QPalette::Text));
-            QFont normal = QItemViewDelegate::rowFont();
-            QFont bold = normal;
-            bold.setWeight(QFont::Bold);
-            bold.setUnderline(true);
-            for (const auto &piece : delegate.layoutRow(record(alias, key), &expected).pieces) {
-                p.setFont(piece.bold ? bold : normal);
-                p.drawText(QPointF(piece.x, 3 + p.fontMetrics().ascent()), piece.text);
-            }
+        QCOMPARE(grey > 0, !texts.isEmpty());
+        QCOMPARE(sameRegion(painted, plain, reasonArea), texts.isEmpty());
+        if (texts.isEmpty())
+            return;
+        // Inside the row.
+        QCOMPARE(countPixels(painted, QRect(width - 3, 1, 3, 20), [](QColor c) { return c != Background; }),
+                 0);
+        // The pieces in grey, exactly; when cut, those before the ellipsis, and
+        // the ellipsis after them.
+        QImage expected = plain.copy();
+        const qreal right = drawPieces(expected, texts, bolds, left, ReasonGrey);
+        if (texts.join(QString()) == reason) {
+            QVERIFY(sameRegion(painted, expected, reasonArea));
+        } else {
+            QVERIFY(sameRegion(painted, expected, QRect(left, 1, int(right) - left - 1, 20)));
+            const QRect tail(int(right) + 1, 1, width - int(right) - 1, 20);
+            QVERIFY(countPixels(painted, tail, [](QColor c) { return c.lightness() < 200; }) > 0);
         }
-        const QRect textArea(38, 1, painted.width() - 38, 20);
-        QVERIFY(sameRegion(painted, expected, textArea));
-        // And it differs from the name drawn without highlight, so bold shows.
-        if (alias.contains(key, Qt::CaseInsensitive))
-            QVERIFY(!sameRegion(painted, paintRow(delegate, record(alias)), textArea));
     }
 
     // A right-to-left name reads in its order with the key highlighted where it is,
@@ -449,7 +441,7 @@ private slots:
 
         // Where the end of the name after the last key shows in the name drawn whole.
         const qsizetype lastKeyEnd = alias.lastIndexOf(key) + key.size();
-        QTextLayout reference(alias, QItemViewDelegate::rowFont(), const_cast<QImage *>(&whole));
+        QTextLayout reference(alias, rowFont(), const_cast<QImage *>(&whole));
         reference.beginLayout();
         QTextLine line = reference.createLine();
         line.setLineWidth(1000);
@@ -564,9 +556,10 @@ private slots:
         f.close();
         QItemViewDelegate delegate;
         delegate.setBigIcon(true);
-        QImage device(10, 10, QImage::Format_ARGB32);
         const APPBLOCK rec = record(QStringLiteral("Editor"), QString(), entry);
-        QCOMPARE(delegate.layoutRow(rec, &device).pathText, QStringLiteral("\"/opt/My Editor/edit\" -n"));
+        const QImage painted = paintRow(delegate, rec);
+        QVERIFY(
+            sameRegion(painted, pathLine(QStringLiteral("\"/opt/My Editor/edit\" -n"), 280), pathArea(280)));
         QCOMPARE(rec.path, entry);
     }
 
@@ -609,13 +602,10 @@ private slots:
 
         QItemViewDelegate delegate;
         delegate.setBigIcon(true);
-        QImage device(10, 10, QImage::Format_ARGB32);
-        const auto layout = delegate.layoutRow(record(QStringLiteral("readme"), QString(), gone), &device);
-        QCOMPARE(layout.pathText,
-                 QFontMetrics(QItemViewDelegate::rowFont(), &device).elidedText(gone, Qt::ElideRight, 250));
-        QCOMPARE(layout.pathRect, QRect(38, 21, 250, 26));
-
         const QImage image = paintRow(delegate, record(QStringLiteral("readme"), QString(), gone));
+        // (In a row of 280 px the path gets 240, so that the ellipsis stays inside.)
+        const QString shown = QFontMetrics(rowFont(), &image).elidedText(gone, Qt::ElideRight, 240);
+        QVERIFY(sameRegion(image, pathLine(shown, 280), pathArea(280)));
         if (provider.isNull())
             QCOMPARE(countPixels(image, QRect(2, 3, 32, 32), [](QColor c) { return c != Background; }), 0);
         // The path line is drawn in grey below the name.
@@ -626,29 +616,44 @@ private slots:
     void pathLineOnlyInBigRowsAndElided()
     {
         QItemViewDelegate delegate;
-        QImage device(10, 10, QImage::Format_ARGB32);
         const QString longPath = QStringLiteral("/very/long/").repeated(40) + QStringLiteral("program");
-        QVERIFY(
-            delegate.layoutRow(record(QStringLiteral("x"), QString(), longPath), &device).pathText.isEmpty());
+        // A small row draws nothing below itself (the painter is not clipped to it).
+        {
+            QImage image(280, 40, QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, 280, 22);
+            option.palette = QApplication::palette();
+            ItemsModel model;
+            model.setItems({record(QStringLiteral("x"), QString(), longPath)});
+            delegate.paint(&painter, option, model.index(0, 0));
+            painter.end();
+            QCOMPARE(countPixels(image, QRect(0, 22, 280, 18), [](QColor c) { return c != Qt::black; }), 0);
+        }
 
         delegate.setBigIcon(true);
-        const auto layout = delegate.layoutRow(record(QStringLiteral("x"), QString(), longPath), &device);
-        QVERIFY(layout.pathText != longPath);
-        QVERIFY(layout.pathText.endsWith(QChar(0x2026)));
-        QVERIFY(QFontMetrics(QItemViewDelegate::rowFont(), &device).horizontalAdvance(layout.pathText) <=
-                250);
-        const auto shortLayout =
-            delegate.layoutRow(record(QStringLiteral("x"), QString(), "/bin/ls"), &device);
-        QCOMPARE(shortLayout.pathText, QStringLiteral("/bin/ls"));
-        // In a row narrower than the path box, the ellipsis stays inside the row.
-        const auto narrow =
-            delegate.layoutRow(record(QStringLiteral("x"), QString(), longPath), &device, 278);
-        QVERIFY(narrow.pathText.endsWith(QChar(0x2026)));
-        QVERIFY(38 + QFontMetrics(QItemViewDelegate::rowFont(), &device).horizontalAdvance(narrow.pathText) <=
-                278);
+        const QImage line = pathLine(QString(), 280);
+        const QFontMetrics metrics(rowFont(), &line);
+        // At most 250 px wide (a wide row), and in a narrower row never so wide that
+        // the row's edge cuts off the ellipsis.
+        const QString elided = metrics.elidedText(longPath, Qt::ElideRight, 250);
+        QVERIFY(elided != longPath && elided.endsWith(QChar(0x2026)));
+        QVERIFY(metrics.horizontalAdvance(elided) <= 250);
+        const QImage image = paintRow(delegate, record(QStringLiteral("x"), QString(), longPath), false, 400);
+        QVERIFY(sameRegion(image, pathLine(elided, 400), pathArea(400)));
+        QVERIFY(sameRegion(paintRow(delegate, record(QStringLiteral("x"), QString(), "/bin/ls")),
+                           pathLine(QStringLiteral("/bin/ls"), 280), pathArea(280)));
+        for (int width : {280, 278}) {
+            const QString narrow = metrics.elidedText(longPath, Qt::ElideRight, width - 38 - 2);
+            QVERIFY(narrow.endsWith(QChar(0x2026)));
+            QVERIFY(38 + metrics.horizontalAdvance(narrow) <= width);
+            QVERIFY(
+                sameRegion(paintRow(delegate, record(QStringLiteral("x"), QString(), longPath), false, width),
+                           pathLine(narrow, width), pathArea(width)));
+        }
 
         // Nothing of the path is drawn right of the 250 px box.
-        const QImage image = paintRow(delegate, record(QStringLiteral("x"), QString(), longPath), false, 400);
         QCOMPARE(countPixels(image, QRect(290, 22, 110, 16), [](QColor c) { return c != Background; }), 0);
     }
 

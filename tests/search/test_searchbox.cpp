@@ -5,6 +5,7 @@
 #include "qlistcomp.h"
 #include "qlistedit.h"
 #include "searchlineedit.h"
+#include "searchprobe.h"
 #include "testmain.h"
 
 #include <QApplication>
@@ -44,11 +45,12 @@ QString selected(const SearchLineEdit *box)
     return box->textCursor().selectedText();
 }
 
-QStringList rowAliases(const SearchLineEdit *box)
+QStringList rowAliases(const SearchLineEdit *)
 {
     QStringList list;
-    for (int row = 0; row < box->model->rowCount(); ++row)
-        list.append(box->model->data(box->model->index(row, 0), Qt::DisplayRole).value<APPBLOCK>().alias);
+    const ItemsModel *model = SearchProbe::model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        list.append(model->data(model->index(row, 0), Qt::DisplayRole).value<APPBLOCK>().alias);
     return list;
 }
 
@@ -137,7 +139,7 @@ class TestSearchBox : public QObject
         box->Setup();
         for (const QString &name : names)
             ids[name] = addNamedItem(box->catalog, name);
-        box->delegate->setBigIcon(big);
+        box->setBigIcons(big);
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
         host->activateWindow();
@@ -146,7 +148,18 @@ class TestSearchBox : public QObject
     }
 
     QPoint origin() const { return box->mapToGlobal(QPoint(0, box->height())); }
-    bool popupShown() const { return box->popupList->isVisible(); }
+    bool popupShown() const { return SearchProbe::popupShown(); }
+
+    // Whether the popup stays up while the focus goes to the other button and back.
+    bool popupSurvivesFocusLoss()
+    {
+        other->setFocus(Qt::MouseFocusReason);
+        if (!QTest::qWaitFor([this] { return !box->hasFocus(); }))
+            return false;
+        const bool kept = popupShown();
+        box->setFocus(Qt::MouseFocusReason);
+        return QTest::qWaitFor([this] { return box->hasFocus(); }) && kept;
+    }
 
 private slots:
     void initTestCase() { qRegisterMetaType<QMouseEvent *>(); }
@@ -171,12 +184,11 @@ private slots:
         QCOMPARE(refresh.count(), 1);
         QCOMPARE(topItems.size(), 1);
         QCOMPARE(topItems.first().alias, QStringLiteral("notepad"));
-        QCOMPARE(second.maxCount, 5);
-        QVERIFY(!second.popupList->isVisible());
-        QVERIFY(!second.editButton->isVisible());
-        QCOMPARE(second.editButton->size(), QSize(24, 24));
-        QCOMPARE(second.popupList->windowType(), Qt::ToolTip);
-        QCOMPARE(second.editButton->windowType(), Qt::ToolTip);
+        QVERIFY(!SearchProbe::popupList()->isVisible());
+        QVERIFY(!SearchProbe::editButton()->isVisible());
+        QCOMPARE(SearchProbe::editButton()->size(), QSize(24, 24));
+        QCOMPARE(SearchProbe::popupList()->windowType(), Qt::ToolTip);
+        QCOMPARE(SearchProbe::editButton()->windowType(), Qt::ToolTip);
     }
 
     void typingCompletesInline()
@@ -189,11 +201,11 @@ private slots:
         QCOMPARE(box->textCursor().anchor(), 7);
         QVERIFY(popupShown());
         QCOMPARE(rowAliases(box), QStringList({"notepad"}));
-        QCOMPARE(box->popupList->currentIndex().row(), 0);
+        QCOMPARE(SearchProbe::popupList()->currentIndex().row(), 0);
         QCOMPARE(box->current.alias, QStringLiteral("notepad"));
         QCOMPARE(box->current.rowid, ids.value(QStringLiteral("notepad")));
-        QVERIFY(box->editButton->isVisible());
-        QCOMPARE(box->editButton->pos(), origin() + QPoint(280, 2));
+        QVERIFY(SearchProbe::editButton()->isVisible());
+        QCOMPARE(SearchProbe::editButton()->pos(), origin() + QPoint(280, 2));
 
         // The next letter replaces the completed tail and completes again.
         QTest::keyClick(box, Qt::Key_T);
@@ -209,7 +221,6 @@ private slots:
         QCOMPARE(selected(box), QString());
         QVERIFY(popupShown());
         QCOMPARE(rowAliases(box), QStringList({"Notepad"}));
-        QCOMPARE(box->completion, QString());
         QCOMPARE(box->current.alias, QString());
     }
 
@@ -229,7 +240,7 @@ private slots:
         QCOMPARE(box->toPlainText(), QStringLiteral("n"));
         QVERIFY(popupShown());
         QCOMPARE(rowAliases(box).size(), 2);
-        for (const APPBLOCK &row : box->model->items)
+        for (const APPBLOCK &row : SearchProbe::rows())
             QCOMPARE(row.key, QStringLiteral("n"));
     }
 
@@ -239,7 +250,7 @@ private slots:
         QTest::keyClicks(box, QStringLiteral("no"));
         QTest::keyClick(box, Qt::Key_Escape);
         QVERIFY(!popupShown());
-        QSignalSpy refills(box->model, &QAbstractItemModel::modelReset);
+        QSignalSpy refills(SearchProbe::model(), &QAbstractItemModel::modelReset);
         QTest::keyClick(box, Qt::Key_Backspace);
         QCOMPARE(box->toPlainText(), QStringLiteral("no"));
         QTest::keyClick(box, Qt::Key_Backspace);
@@ -259,25 +270,25 @@ private slots:
 
     void upAndDownWrapAround()
     {
-        open({"note1", "note2", "note3", "note4", "note5"});
+        // Six names match; the list holds five at most unless set otherwise.
+        open({"note1", "note2", "note3", "note4", "note5", "note6"});
         QTest::keyClicks(box, QStringLiteral("note"));
-        QCOMPARE(box->model->rowCount(), 5);
-        QCOMPARE(box->popupList->currentIndex().row(), 0);
+        QCOMPARE(SearchProbe::model()->rowCount(), 5);
+        QCOMPARE(SearchProbe::popupList()->currentIndex().row(), 0);
 
         QTest::keyClick(box, Qt::Key_Up);
-        QCOMPARE(box->popupList->currentIndex().row(), 4);
-        QCOMPARE(box->currentRow, 4);
-        QCOMPARE(box->editButton->pos(), origin() + QPoint(280, 2 + 4 * 22));
+        QCOMPARE(SearchProbe::popupList()->currentIndex().row(), 4);
+        QCOMPARE(SearchProbe::editButton()->pos(), origin() + QPoint(280, 2 + 4 * 22));
         QTest::keyClick(box, Qt::Key_Down);
-        QCOMPARE(box->popupList->currentIndex().row(), 0);
-        QCOMPARE(box->currentRow, 0);
+        QCOMPARE(SearchProbe::popupList()->currentIndex().row(), 0);
+        QCOMPARE(SearchProbe::editButton()->pos(), origin() + QPoint(280, 2));
         QTest::keyClick(box, Qt::Key_Down);
         QTest::keyClick(box, Qt::Key_Down);
-        QCOMPARE(box->popupList->currentIndex().row(), 2);
-        QCOMPARE(box->editButton->pos(), origin() + QPoint(280, 2 + 2 * 22));
+        QCOMPARE(SearchProbe::popupList()->currentIndex().row(), 2);
+        QCOMPARE(SearchProbe::editButton()->pos(), origin() + QPoint(280, 2 + 2 * 22));
         QTest::keyClick(box, Qt::Key_Up);
-        QCOMPARE(box->popupList->currentIndex().row(), 1);
-        QVERIFY(box->popupList->selectionModel()->isSelected(box->model->index(1, 0)));
+        QCOMPARE(SearchProbe::popupList()->currentIndex().row(), 1);
+        QVERIFY(SearchProbe::popupList()->selectionModel()->isSelected(SearchProbe::model()->index(1, 0)));
         QVERIFY(host->keys.isEmpty());
     }
 
@@ -295,13 +306,13 @@ private slots:
         QTest::keyClicks(box, QStringLiteral("note"));
         QTest::keyClick(box, Qt::Key_Down);
         QTest::keyClick(box, Qt::Key_Down);
-        const APPBLOCK chosen = box->model->items.at(2);
+        const APPBLOCK chosen = SearchProbe::rows().at(2);
 
         QTest::keyPress(box, Qt::Key(key));
         QCOMPARE(box->toPlainText(), chosen.alias);
         QCOMPARE(selected(box), chosen.alias);
         QVERIFY(!popupShown());
-        QVERIFY(!box->editButton->isVisible());
+        QVERIFY(!SearchProbe::editButton()->isVisible());
         QCOMPARE(box->current.rowid, chosen.rowid);
         QCOMPARE(box->current.alias, chosen.alias);
         QCOMPARE(box->current.path, chosen.path);
@@ -326,7 +337,7 @@ private slots:
         QSignalSpy hidden(box, &SearchLineEdit::HidePop);
         QTest::keyClick(box, Qt::Key_Escape);
         QVERIFY(!popupShown());
-        QVERIFY(!box->editButton->isVisible());
+        QVERIFY(!SearchProbe::editButton()->isVisible());
         QCOMPARE(hidden.count(), 1);
         QCOMPARE(box->toPlainText(), QStringLiteral("notepad"));
         QVERIFY(host->keys.isEmpty());
@@ -366,9 +377,9 @@ private slots:
         QTest::keyClick(box, Qt::Key_End);
         QTest::keyClick(box, Qt::Key_X);
         QVERIFY(!popupShown());
-        QVERIFY(!box->editButton->isVisible());
+        QVERIFY(!SearchProbe::editButton()->isVisible());
         QCOMPARE(box->current.alias, QString());
-        QCOMPARE(box->model->rowCount(), 0);
+        QCOMPARE(SearchProbe::model()->rowCount(), 0);
         box->setCompleter(QStringLiteral("no"));
         QVERIFY(popupShown());
         box->setCompleter(QString());
@@ -389,26 +400,27 @@ private slots:
         QFETCH(int, rowHeight);
         open({"note1", "note2", "note3", "calc"}, big);
         QTest::keyClicks(box, QStringLiteral("note"));
-        QCOMPARE(box->popupList->size(), QSize(280, 3 * rowHeight + 4));
-        QCOMPARE(box->popupList->height(), big ? 124 : 70);
-        QCOMPARE(box->popupList->pos(), box->mapToGlobal(QPoint(0, 23)));
-        QCOMPARE(box->editButton->pos(), box->mapToGlobal(QPoint(280, 25)));
+        QCOMPARE(SearchProbe::popupList()->size(), QSize(280, 3 * rowHeight + 4));
+        QCOMPARE(SearchProbe::popupList()->height(), big ? 124 : 70);
+        QCOMPARE(SearchProbe::popupList()->pos(), box->mapToGlobal(QPoint(0, 23)));
+        QCOMPARE(SearchProbe::editButton()->pos(), box->mapToGlobal(QPoint(280, 25)));
         QTest::keyClick(box, Qt::Key_Down);
-        QCOMPARE(box->editButton->pos(), box->mapToGlobal(QPoint(280, 25 + rowHeight)));
+        QCOMPARE(SearchProbe::editButton()->pos(), box->mapToGlobal(QPoint(280, 25 + rowHeight)));
         // All rows are visible at their places.
         for (int row = 0; row < 3; ++row)
-            QCOMPARE(box->popupList->indexAt(QPoint(100, row * rowHeight + rowHeight / 2)).row(), row);
+            QCOMPARE(SearchProbe::popupList()->indexAt(QPoint(100, row * rowHeight + rowHeight / 2)).row(),
+                     row);
 
         // A shorter list length takes effect at the next query.
         box->SetMaxCmbCount(2);
-        QCOMPARE(box->model->rowCount(), 3);
+        QCOMPARE(SearchProbe::model()->rowCount(), 3);
         box->setCompleter(QStringLiteral("note"));
-        QCOMPARE(box->model->rowCount(), 2);
-        QCOMPARE(box->popupList->height(), 2 * rowHeight + 4);
+        QCOMPARE(SearchProbe::model()->rowCount(), 2);
+        QCOMPARE(SearchProbe::popupList()->height(), 2 * rowHeight + 4);
         // Switching the row size is used from the next query on.
-        box->delegate->setBigIcon(!big);
+        box->setBigIcons(!big);
         box->setCompleter(QStringLiteral("note"));
-        QCOMPARE(box->popupList->height(), 2 * (big ? 22 : 40) + 4);
+        QCOMPARE(SearchProbe::popupList()->height(), 2 * (big ? 22 : 40) + 4);
     }
 
     void pastingKeepsSixtySixCharactersAndSearchesThem()
@@ -421,7 +433,7 @@ private slots:
         QCOMPARE(box->textCursor().position(), 66);
         QVERIFY(popupShown());
         QCOMPARE(rowAliases(box), QStringList({QStringLiteral("Z") + kept}));
-        QCOMPARE(box->model->items.first().key, kept);
+        QCOMPARE(SearchProbe::rows().first().key, kept);
     }
 
     void aSixtySeventhCharacterIsRemoved()
@@ -529,7 +541,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, typed);
         open({name, QStringLiteral("calc")});
-        QSignalSpy refills(box->model, &QAbstractItemModel::modelReset);
+        QSignalSpy refills(SearchProbe::model(), &QAbstractItemModel::modelReset);
         for (const QChar c : typed) {
             // As the X11 and Wayland keyboards report them: the key code is the
             // character in capitals, the text the character typed.
@@ -558,7 +570,7 @@ private slots:
         const QString notebook = QString::fromUtf8("\xE8\xAE\xB0\xE4\xBA\x8B\xE6\x9C\xAC"); // ji shi ben
         const QString memo = QString::fromUtf8("\xEB\xA9\x94\xEB\xAA\xA8\xEC\x9E\xA5");     // me mo jang
         open({notebook, memo, QStringLiteral("calc")});
-        QSignalSpy refills(box->model, &QAbstractItemModel::modelReset);
+        QSignalSpy refills(SearchProbe::model(), &QAbstractItemModel::modelReset);
         const auto send = [this](const QString &preedit, const QString &commit) {
             QInputMethodEvent event(preedit, {});
             event.setCommitString(commit);
@@ -693,14 +705,13 @@ private slots:
     {
         open({"note1", "note2", "note3"});
         QTest::keyClicks(box, QStringLiteral("note"));
-        QListComp *list = box->popupList;
+        QListComp *list = SearchProbe::popupList();
         QSignalSpy focus(list, &QListComp::listfocus);
         QSignalSpy moves(list, &QListComp::mouseMoveSignal);
         QSignalSpy entered(list, &QAbstractItemView::entered);
 
         enter(list, QPoint(60, 12));
         QTRY_VERIFY(focus.count() >= 1);
-        QVERIFY(box->listHasMouse);
         hover(list->viewport(), QPoint(60, 30));
         hover(list->viewport(), QPoint(61, 50));
         // Moves without a button arrive, each one reported.
@@ -712,14 +723,15 @@ private slots:
         // While the pointer is inside, the list only ever reports "inside".
         for (const auto &signal : focus)
             QCOMPARE(signal.at(0).toBool(), true);
-        QVERIFY(box->listHasMouse);
 
         const int before = int(focus.count());
         leave(list, host.get(), QPoint(20, 20));
         QTRY_VERIFY(focus.count() > before);
         for (qsizetype i = before; i < focus.count(); ++i)
             QCOMPARE(focus.at(i).at(0).toBool(), false);
-        QVERIFY(!box->listHasMouse);
+        // The box heard it: losing the focus now closes the popup (with the pointer
+        // inside, it does not: see the click into the popup).
+        QVERIFY(!popupSurvivesFocusLoss());
     }
 
     void hoverHighlightsTheRowUnderTheMouse_data()
@@ -735,19 +747,18 @@ private slots:
         open({"note1", "note2", "note3"}, big);
         const int h = big ? 40 : 22;
         QTest::keyClicks(box, QStringLiteral("note"));
-        hover(box->popupList->viewport(), QPoint(50, 2 * h + 5));
-        QTRY_COMPARE(box->popupList->currentIndex().row(), 2);
-        QCOMPARE(box->currentRow, 2);
-        QCOMPARE(box->editButton->pos(), origin() + QPoint(280, 2 + 2 * h));
-        const APPBLOCK row = box->model->items.at(2);
+        hover(SearchProbe::popupList()->viewport(), QPoint(50, 2 * h + 5));
+        QTRY_COMPARE(SearchProbe::popupList()->currentIndex().row(), 2);
+        QCOMPARE(SearchProbe::editButton()->pos(), origin() + QPoint(280, 2 + 2 * h));
+        const APPBLOCK row = SearchProbe::rows().at(2);
         QTRY_COMPARE(QToolTip::text(), row.alias + QStringLiteral("\r\n") + row.path);
 
         // Below the last row nothing changes.
-        hover(box->popupList->viewport(), QPoint(50, 3 * h + 1));
-        QCOMPARE(box->popupList->currentIndex().row(), 2);
-        hover(box->popupList->viewport(), QPoint(50, 1));
-        QTRY_COMPARE(box->popupList->currentIndex().row(), 0);
-        QCOMPARE(box->editButton->pos(), origin() + QPoint(280, 2));
+        hover(SearchProbe::popupList()->viewport(), QPoint(50, 3 * h + 1));
+        QCOMPARE(SearchProbe::popupList()->currentIndex().row(), 2);
+        hover(SearchProbe::popupList()->viewport(), QPoint(50, 1));
+        QTRY_COMPARE(SearchProbe::popupList()->currentIndex().row(), 0);
+        QCOMPARE(SearchProbe::editButton()->pos(), origin() + QPoint(280, 2));
     }
 
     // The tooltip of a desktop entry's row shows what the entry starts.
@@ -760,30 +771,31 @@ private slots:
             TestSandbox::path(QStringLiteral("entries")));
         QVERIFY(!addItem(box->catalog, QStringLiteral("Editor"), entry).isEmpty());
         QTest::keyClicks(box, QStringLiteral("edi"));
-        QTRY_VERIFY(box->popupList->isVisible());
-        hover(box->popupList->viewport(), QPoint(50, 5));
+        QTRY_VERIFY(SearchProbe::popupList()->isVisible());
+        hover(SearchProbe::popupList()->viewport(), QPoint(50, 5));
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("Editor\r\n\"/opt/My Editor/edit\" -n"));
-        QCOMPARE(box->model->items.at(0).path, entry);
+        QCOMPARE(SearchProbe::rows().at(0).path, entry);
     }
 
     void clickIntoThePopupKeepsItOpen()
     {
         open({"note1", "note2", "note3"});
         QTest::keyClicks(box, QStringLiteral("note"));
-        QListComp *list = box->popupList;
+        QListComp *list = SearchProbe::popupList();
         const QPoint rowOne(60, 22 + 10);
+        QSignalSpy inside(list, &QListComp::listfocus);
         enter(list, list->viewport()->mapTo(list, rowOne));
-        QTRY_VERIFY(box->listHasMouse);
+        QTRY_VERIFY(!inside.isEmpty() && inside.last().at(0).toBool());
 
         // The press takes the focus from the box; the popup stays.
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, rowOne);
         other->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(!box->hasFocus());
         QVERIFY(popupShown());
-        QVERIFY(box->editButton->isVisible());
+        QVERIFY(SearchProbe::editButton()->isVisible());
 
         // The release completes the click: the row is chosen and the popup closes.
-        const APPBLOCK row = box->model->items.at(1);
+        const APPBLOCK row = SearchProbe::rows().at(1);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, rowOne);
         QVERIFY(!popupShown());
         QCOMPARE(box->current.rowid, row.rowid);
@@ -794,8 +806,8 @@ private slots:
     {
         open({"note1", "note2"});
         QTest::keyClicks(box, QStringLiteral("note"));
-        QCursor::setPos(box->editButton->mapToGlobal(QPoint(12, 12)));
-        QTRY_COMPARE(QApplication::widgetAt(QCursor::pos()), box->editButton);
+        QCursor::setPos(SearchProbe::editButton()->mapToGlobal(QPoint(12, 12)));
+        QTRY_COMPARE(QApplication::widgetAt(QCursor::pos()), SearchProbe::editButton());
         other->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(!box->hasFocus());
         QVERIFY(popupShown());
@@ -810,7 +822,7 @@ private slots:
         QSignalSpy hidden(box, &SearchLineEdit::HidePop);
         QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(10, 10));
         QTRY_VERIFY(!popupShown());
-        QVERIFY(!box->editButton->isVisible());
+        QVERIFY(!SearchProbe::editButton()->isVisible());
         QCOMPARE(hidden.count(), 1);
     }
 
@@ -822,7 +834,7 @@ private slots:
         QSignalSpy hidden(box, &SearchLineEdit::HidePop);
         box->HideMe();
         QVERIFY(!popupShown());
-        QVERIFY(!box->editButton->isVisible());
+        QVERIFY(!SearchProbe::editButton()->isVisible());
         QCOMPARE(hidden.count(), 1);
         QCOMPARE(box->toPlainText(), QStringLiteral("note2"));
     }
@@ -831,11 +843,12 @@ private slots:
     {
         open({"note1", "note2"});
         QTest::keyClicks(box, QStringLiteral("note"));
-        enter(box->popupList, QPoint(40, 10));
-        QTRY_VERIFY(box->listHasMouse);
+        QSignalSpy inside(SearchProbe::popupList(), &QListComp::listfocus);
+        enter(SearchProbe::popupList(), QPoint(40, 10));
+        QTRY_VERIFY(!inside.isEmpty() && inside.last().at(0).toBool());
         host->hide();
         QVERIFY(!popupShown());
-        QVERIFY(!box->editButton->isVisible());
+        QVERIFY(!SearchProbe::editButton()->isVisible());
     }
 
     // The alias editor, answered from within its modal run.
@@ -860,7 +873,7 @@ private slots:
         QTest::keyClicks(box, QStringLiteral("cal"));
         QTest::keyClick(box, Qt::Key_Down);
         const int row = 1;
-        const APPBLOCK before = box->model->items.at(row);
+        const APPBLOCK before = SearchProbe::rows().at(row);
         const QString wanted = how == QLatin1String("empty") ? QString() : QStringLiteral("Calculator 2");
         const QStringList catalogBefore = snapshot();
 
@@ -903,8 +916,8 @@ private slots:
                 editor->reject(); // never leave the run hanging
         });
         QSignalSpy changed(box, &SearchLineEdit::dataChanged);
-        QCursor::setPos(box->editButton->mapToGlobal(QPoint(12, 12)));
-        QTest::mouseClick(box->editButton, Qt::LeftButton);
+        QCursor::setPos(SearchProbe::editButton()->mapToGlobal(QPoint(12, 12)));
+        QTest::mouseClick(SearchProbe::editButton(), Qt::LeftButton);
 
         QCOMPARE(shownText, before.alias);
         QVERIFY(fieldHasFocus);
@@ -918,9 +931,10 @@ private slots:
         QVERIFY(!findChild<QListEdit *>());
 
         if (accepted) {
-            QCOMPARE(box->model->items.at(row).alias, wanted);
-            QCOMPARE(box->model->data(box->model->index(row, 0)).value<APPBLOCK>().alias, wanted);
-            QCOMPARE(box->model->items.at(row).rowid, before.rowid);
+            QCOMPARE(SearchProbe::rows().at(row).alias, wanted);
+            QCOMPARE(SearchProbe::model()->data(SearchProbe::model()->index(row, 0)).value<APPBLOCK>().alias,
+                     wanted);
+            QCOMPARE(SearchProbe::rows().at(row).rowid, before.rowid);
             QCOMPARE(changed.count(), 1);
             QCOMPARE(changed.at(0).at(0).toModelIndex().row(), row);
             QCOMPARE(changed.at(0).at(1).toModelIndex().row(), row);
@@ -930,7 +944,7 @@ private slots:
                 QCOMPARE(search(box->catalog, wanted), QStringList({wanted}));
             QCOMPARE(topItems.size(), 0);
         } else {
-            QCOMPARE(box->model->items.at(row).alias, before.alias);
+            QCOMPARE(SearchProbe::rows().at(row).alias, before.alias);
             QCOMPARE(changed.count(), 0);
             QCOMPARE(snapshot(), catalogBefore);
         }
@@ -971,12 +985,12 @@ private slots:
 
         auto check = [&]() {
             QVERIFY(box->toPlainText().size() <= 66);
-            QVERIFY(box->model->rowCount() <= box->maxCount);
+            QVERIFY(SearchProbe::model()->rowCount() <= 5);
             if (popupShown()) {
-                QVERIFY(box->model->rowCount() > 0);
-                box->popupList->viewport()->repaint();
+                QVERIFY(SearchProbe::model()->rowCount() > 0);
+                SearchProbe::popupList()->viewport()->repaint();
             }
-            for (const APPBLOCK &row : box->model->items)
+            for (const APPBLOCK &row : SearchProbe::rows())
                 QVERIFY(!row.alias.isNull());
         };
 
