@@ -20,6 +20,13 @@ void attach(QWidget *popup, QWidget *owner);
 // A Wayland popup that is already shown cannot move: it is shown again there.
 void move(QWidget *popup, const QPoint &globalPos);
 
+// Shows a popup made by attach(). On Wayland its surface is made anew at each
+// appearance and can be drawn only after the compositor's first configure, a
+// round trip later; until then the owner's window holds its paints (at most a
+// tenth of a second), so that what one key changed in the window and in its
+// popups reaches the screen in the same frame, not the popup a frame later.
+void show(QWidget *popup);
+
 // The window flags of a popup that takes the keyboard (the alias editor): a tool
 // tip under X11; on Wayland a popup that grabs the keyboard, since the compositor
 // gives a non-grabbing popup no keyboard.

@@ -292,7 +292,7 @@ void SearchLineEdit::showPopup()
     // rows change.
     if (!popupList->isVisible())
         fadeIn(popupList.get(), 0.1, 1000);
-    popupList->show();
+    PopupWindows::show(popupList.get());
     currentRow = 0;
     PlaceEditButton();
     popupList->setCurrentIndex(model->index(0, 0));
@@ -343,7 +343,7 @@ void SearchLineEdit::PlaceEditButton()
     PopupWindows::attach(editButton.get(), this);
     PopupWindows::move(editButton.get(),
                        QPoint(origin.x() + width(), origin.y() + 2 + currentRow * rowHeight()));
-    editButton->show();
+    PopupWindows::show(editButton.get());
 }
 
 void SearchLineEdit::HidePopup()

@@ -10,12 +10,17 @@
 #include "searchprobe.h"
 #include "testmain.h"
 
+#include <QApplication>
+
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
@@ -41,23 +46,86 @@ class TestWaylandWindow : public QObject
         return QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini");
     }
 
-    // The compositor's windows of this process.
-    static int ownWindows()
+    // The compositor's windows (views) of this process.
+    static QList<QJsonObject> ownViews()
     {
         QProcess p;
         p.start(QStringLiteral("swaymsg"),
                 {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
         p.waitForFinished(10000);
         QList<QJsonObject> stack{QJsonDocument::fromJson(p.readAllStandardOutput()).object()};
-        int count = 0;
+        QList<QJsonObject> own;
         while (!stack.isEmpty()) {
             const QJsonObject node = stack.takeLast();
-            count += node.value(QStringLiteral("pid")).toInteger() == QCoreApplication::applicationPid();
+            if (node.value(QStringLiteral("pid")).toInteger() == QCoreApplication::applicationPid())
+                own << node;
             for (const char *key : {"nodes", "floating_nodes"})
                 for (const QJsonValue &child : node.value(QLatin1String(key)).toArray())
                     stack << child.toObject();
         }
-        return count;
+        return own;
+    }
+
+    static int ownWindows() { return int(ownViews().size()); }
+
+    // The share of `widget`'s pixels that the compositor shows as the widget draws
+    // them now: a picture of the output (grim) at the place sway gave the window.
+    static double shownAsDrawn(QWidget *widget, const QWidget *window)
+    {
+        const QList<QJsonObject> views = ownViews();
+        if (views.size() != 1)
+            return 0;
+        const QJsonObject r = views.first().value(QStringLiteral("rect")).toObject();
+        const QPoint windowOnOutput(r.value(QStringLiteral("x")).toInt(),
+                                    r.value(QStringLiteral("y")).toInt());
+        const QString file = TestSandbox::path(QStringLiteral("output.png"));
+        QFile::remove(file);
+        QProcess::execute(QStringLiteral("grim"), {file});
+        const QImage shot = QImage(file).convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint origin = windowOnOutput + widget->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint());
+        if (shot.isNull() || drawn.isNull() || !shot.rect().contains(QRect(origin, drawn.size())))
+            return 0;
+        int same = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                same += drawn.pixel(x, y) == shot.pixel(origin + QPoint(x, y));
+        return double(same) / (drawn.width() * drawn.height());
+    }
+
+    // The box holds its paint while the list comes back (a popup made anew): the
+    // screen then shows the box with the latest text and the list with its rows.
+    static void heldPaintsReachTheScreen(Dialog *w)
+    {
+        SearchLineEdit *box = searchBox(*w);
+        QListComp *popup = SearchProbe::popupList();
+        // No blinking cursor repaints the box meanwhile.
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        QWindow *list = popup->windowHandle();
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isExposed());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("calc"));
+        // The box's paint, posted before the compositor's answer can arrive.
+        QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest);
+        QTRY_VERIFY(list->isExposed());
+        QCOMPARE(box->toPlainText(), QStringLiteral("calc"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(box, w) > 0.97, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(popup->viewport(), w) > 0.97, 10000);
+
+        // A list closed again before the compositor configured it gives the box its
+        // held paint back.
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_C);
+        QVERIFY(popup->isVisible());
+        QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest);
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(box->toPlainText(), QStringLiteral("calendar"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownAsDrawn(box, w) > 0.97, 10000);
     }
 
 private slots:
@@ -173,6 +241,7 @@ private slots:
         QTest::keyClicks(searchBox(*w), QStringLiteral("l"));
         QTRY_VERIFY(SearchProbe::popupList()->isVisible());
         QCOMPARE(ownWindows(), 1);
+        heldPaintsReachTheScreen(w.get());
     }
 };
 
