@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(first->exitCode(), 0);
         QVERIFY(QFile::exists(copy.dataFile()));
         QCOMPARE(schemaOf(copy.dataFile()),
-                 (QStringList{QStringLiteral("ITEMBOX"), QStringLiteral("QUICK"),
+                 (QStringList{QStringLiteral("ITEMBOX"), QStringLiteral("ITEMNOTE"), QStringLiteral("QUICK"),
                               QStringLiteral("QUICK_INDEX"), QStringLiteral("QUICK_INDEX_2"),
                               QStringLiteral("TOP"), QStringLiteral("TOP_INDEX")}));
     }
